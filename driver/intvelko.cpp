@@ -1,0 +1,171 @@
+#include "driver/intvelko.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/arranque.h"
+#include "interp/int.h"
+#include "lang/sem.h"
+#include "lang/sin.h"
+#include "link/serie.h"
+#include "platform/consola.h"
+#include "platform/teclado.h"
+
+char nomfich[largo_nomfich] = "";
+std::int16_t puertopc = 2;
+
+namespace {
+
+constexpr double version = 1.0;
+constexpr std::size_t largo_fichero_argumento = 12;
+
+const char* const puertos[] = {"-com1", "-com2", "-com3", "-com4"};
+
+const char* const ayuda[] = {
+    "Sintaxis: intvelko puerto [programa]\n\n\r",
+    "El parámetro puerto especifica el puerto donde se encuentra\n\r",
+    "la tarjeta VELKO.Este parametro es de la forma:\n\r",
+    "     -comx  :  siendo x un número entre 1,2,3 ó 4. Utilizar el\n\r",
+    "               puerto x. (com1, com2, com3 ó com4)\n\r",
+    "\n\n\r",
+    "Ejemplo:  intvelko -com2 prueba.vlk\n\n\r",
+    "En este ejemplo el puerto empleado es el com2 y el programa\n\r",
+    "que se ejecuta es prueba.vlk \n\n\r",
+};
+
+void sin_puerto() { consola_printf("No se ha especificado puerto. Utilice intvelko -h para obtener ayuda\n\r"); }
+
+}  // namespace
+
+void presenta() {
+  consola_printf("\r\n\n");
+  color(12);
+  consola_printf("INTVELKO ");
+  color(11);
+  consola_printf("Versión %0.1f ", version);
+  color(10);
+  consola_printf("(c) 2026 los autores de intvelko, software libre\n\r");
+  color(9);
+  consola_printf("Intérprete para la tarjeta VELKO\r\n\n");
+}
+
+void display_help() {
+  for (const char* texto : ayuda) consola_printf("%s", texto);
+}
+
+int es_puerto(const char* arg) {
+  for (int i = 0; i < 4; ++i) {
+    if (std::strcmp(arg, puertos[i]) == 0) {
+      puertopc = static_cast<std::int16_t>(i + 1);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int analiza_parametros(int na, char** arg) {
+  if (na >= 2 && std::strcmp(arg[1], "-h") == 0) {
+    display_help();
+    return 0;
+  }
+  if (na > 3) {
+    consola_printf("Demasiados parametros. Utilice intvelko -h para obtener ayuda\n\r");
+    return 0;
+  }
+  nomfich[0] = '\0';
+  if (na < 2) {
+    sin_puerto();
+    return 0;
+  }
+  if (!es_puerto(arg[1])) {
+    sin_puerto();
+    return 0;
+  }
+  if (na == 2) return 1;
+  if (std::strlen(arg[2]) > largo_fichero_argumento) {
+    consola_printf("%s : fichero incorrecto\n\r", arg[2]);
+    return 0;
+  }
+  std::strcpy(nomfich, arg[2]);
+  return 1;
+}
+
+int inicializacion(int argc, char** argv) {
+  presenta();
+  color(7);
+  if (!analiza_parametros(argc, argv)) return 0;
+  abrir_puerto_serie(puertopc);
+  baudios(9600);
+  consola_printf("PUERTO: COM%u\n\n\r", static_cast<unsigned>(puertopc));
+  return 1;
+}
+
+int pedir_programa(char* prog) {
+  consola_printf("\n\rPrograma a ejecutar? (ENTER para finalizar): ");
+  teclado_modo_programa(false);
+  leer_linea(prog, largo_nomfich);
+  return prog[0] != '\0' ? 1 : 0;
+}
+
+sentencias* analisis(fichero_texto* fd, int* error) {
+  sentencias* ast = crear_ast(fd, error);
+  if (*error) {
+    consola_printf("\n\rError en linea %u!! %s\n\r", static_cast<unsigned>(get_linea_error()), getsin_error());
+    return nullptr;
+  }
+  verificar_ast(ast, error);
+  if (*error) {
+    consola_printf("\n\rError en linea %u!! %s\n\r", static_cast<unsigned>(get_sem_linea_error()), getsem_error());
+    liberar_ast(ast);  // the checker hands back no tree
+    return nullptr;
+  }
+  consola_printf("OK!\n\r");
+  return ast;
+}
+
+int interpretar(const char* prog) {
+  if (!inicializar_velko()) return 0;
+  color(15);
+  consola_printf("LEYENDO PROGRAMA: ");
+  color(7);
+  consola_printf("%s\n\r", prog);
+  fichero_texto_ptr fd(ft_abrir(prog));
+  if (!fd) {
+    consola_printf("Error!: No se puede cargar el programa\n\r");
+    return 0;
+  }
+  color(15);
+  consola_printf("ANALIZANDO PROGRAMA........");
+  color(7);
+  int error = 0;
+  sentencias* ast = analisis(fd.get(), &error);
+  fd.reset();
+  if (error) return 0;
+  color(15);
+  consola_printf("EJECUTANDO PROGRAMA........\n\n\r");
+  color(7);
+  teclado_modo_programa(true);
+  int resultado = interpreta_ast(ast);
+  teclado_modo_programa(false);
+  if (!resultado) {
+    color(7);
+    consola_printf(" \n\r");
+    consola_printf("Linea %u: %s\n\r", static_cast<unsigned>(get_int_linea_error()), getint_error());
+  } else {
+    color(7);
+    consola_printf("\n\rPrograma terminado\n\n\r");
+  }
+  liberar_ast(ast);
+  color(7);
+  return 1;
+}
+
+void salir() {
+  consola_printf("\n\rFin del programa\n\n\r");
+  cerrar_puerto_serie();
+  std::exit(0);
+}
+
+// The receive hooks: nothing to do in this system.
+void accion_rxcar() {}
+void accion_break() {}

@@ -1,0 +1,23 @@
+// INTVELKO: the program driver. Banner and command line, and the loop that asks
+// for a program file, analyses it, runs it on the board and reports the outcome.
+#pragma once
+
+#include <cstdint>
+
+#include "lang/ast.h"
+#include "platform/fichero_texto.h"
+
+constexpr int largo_nomfich = 80;  // the name and its terminator
+extern char nomfich[largo_nomfich];
+extern std::int16_t puertopc;
+
+void presenta();
+void display_help();
+int es_puerto(const char* arg);
+int analiza_parametros(int na, char** arg);
+
+int inicializacion(int argc, char** argv);
+int pedir_programa(char* prog);
+int interpretar(const char* prog);
+sentencias* analisis(fichero_texto* fd, int* error);
+[[noreturn]] void salir();

@@ -1,0 +1,26 @@
+// SERIE: the serial port driver. A 512-byte receive ring filled from the line's
+// receive thread, the BREAK flag, tick time-outs, the three rates and DTR.
+#pragma once
+
+#include <cstdint>
+
+void abrir_puerto_serie(std::int16_t puerto);
+void baudios(std::int16_t baud);
+void vaciar_buffer();
+std::int16_t listo_enviar();
+void enviar_car(char car);
+std::int16_t car_waiting();
+char leer_car();
+char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout);
+void dtr_on();
+void dtr_off();
+std::int16_t ok_break();
+std::int16_t wait_break(std::int16_t plazo);
+void cerrar_puerto_serie();
+
+// From a signal handler: drops DTR on the open line with async-signal-safe calls only.
+void cerrar_puerto_serie_urgente() noexcept;
+
+// Receive hooks, held by the driver module and empty; called from the receive thread.
+void accion_rxcar();
+void accion_break();

@@ -1,0 +1,16 @@
+// The text console: PC colour numbers, console output and standard output.
+// Both go to standard output, in order; texts are written exactly as given.
+#pragma once
+
+// Selects the PC text colour (0 to 15) for the console output that follows.
+// Colours are ANSI sequences, only on a terminal and without NO_COLOR; 7 resets.
+void color(int pc);
+
+// Formatted output to the console.
+void consola_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+
+// Formatted output to standard output (the interpreter's waiting prompts).
+void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+
+// Decides again whether colours are used (tests that swap standard output).
+void consola_reiniciar();

@@ -1,0 +1,78 @@
+#include "platform/fichero_texto.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+struct fichero_texto {
+  int fd = -1;
+  bool fin = false;  // end of file or Control-Z reached
+  char buf[8192];
+  int pos = 0;
+  int lleno = 0;
+};
+
+namespace {
+
+// Next raw byte: 1 and the byte, 0 at the end, -1 on a failed read.
+int byte_crudo(fichero_texto* f, char* c) {
+  if (f->fin) return 0;
+  if (f->pos == f->lleno) {
+    ssize_t n;
+    do n = read(f->fd, f->buf, sizeof f->buf);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n == 0) {
+      f->fin = true;
+      return 0;
+    }
+    f->pos = 0;
+    f->lleno = static_cast<int>(n);
+  }
+  *c = f->buf[f->pos++];
+  if (*c == '\x1a') {
+    f->fin = true;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+fichero_texto* ft_abrir(const char* nombre) {
+  int fd;
+  do fd = open(nombre, O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  auto* f = new (std::nothrow) fichero_texto;
+  if (f == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  f->fd = fd;
+  return f;
+}
+
+int ft_leer(fichero_texto* f, char* buf, int n) {
+  int entregados = 0;
+  // Consume n raw bytes; each carriage return among them is dropped, and one in
+  // the last place is made up for by reading on.
+  for (int i = 0; i < n; ++i) {
+    char c;
+    int r = byte_crudo(f, &c);
+    if (r < 0) return -1;
+    if (r == 0) break;
+    if (c == '\r') {
+      if (i == n - 1) --i;
+      continue;
+    }
+    buf[entregados++] = c;
+  }
+  return entregados;
+}
+
+void ft_cerrar(fichero_texto* f) {
+  if (f == nullptr) return;
+  close(f->fd);
+  delete f;
+}

@@ -1,0 +1,24 @@
+// Text-mode files as DOS read them: every carriage return is dropped, Control-Z
+// ends the file, a read at the end delivers nothing and is no error.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+struct fichero_texto;
+
+// Opens a file for reading; null when it cannot be opened.
+fichero_texto* ft_abrir(const char* nombre);
+
+// One read request of `n` bytes of the file: delivers them without the carriage
+// returns among them, a carriage return in the last place being replaced by the
+// next byte of the file. Returns the number of bytes delivered (0 at the end of
+// the file or after Control-Z), or -1 when the read failed.
+int ft_leer(fichero_texto* f, char* buf, int n);
+
+void ft_cerrar(fichero_texto* f);
+
+struct cierre_fichero_texto {
+  void operator()(fichero_texto* f) const { ft_cerrar(f); }
+};
+using fichero_texto_ptr = std::unique_ptr<fichero_texto, cierre_fichero_texto>;

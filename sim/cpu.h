@@ -1,0 +1,48 @@
+// The 68HC11 CPU core: registers, one instruction per step, E cycles counted.
+// A core is a plain struct; memory and the register block are reached only
+// through the bus, so the same core serves the board and velkosim.
+#pragma once
+
+#include <cstdint>
+
+struct bus6811 {
+  void* ctx = nullptr;
+  std::uint8_t (*leer)(void* ctx, std::uint16_t dir) = nullptr;
+  void (*escribir)(void* ctx, std::uint16_t dir, std::uint8_t valor) = nullptr;
+};
+
+// CCR bits.
+enum : std::uint8_t {
+  ccr_c = 0x01, ccr_v = 0x02, ccr_z = 0x04, ccr_n = 0x08,
+  ccr_i = 0x10, ccr_h = 0x20, ccr_x = 0x40, ccr_s = 0x80,
+};
+
+enum class estado_cpu : std::uint8_t {
+  ejecutando,
+  esperando,  // WAI: registers stacked, waiting for an interrupt
+  parado,     // STOP with the S bit clear: clocks stopped
+};
+
+struct cpu6811 {
+  std::uint8_t a = 0, b = 0;
+  std::uint16_t x = 0, y = 0, sp = 0, pc = 0;
+  std::uint8_t ccr = ccr_s | ccr_x | ccr_i;
+  std::uint64_t ciclos = 0;            // E cycles since reset
+  estado_cpu estado = estado_cpu::ejecutando;
+  std::uint16_t vectores = 0xFFC0;     // base of the vector table (0xBFC0 in bootstrap mode)
+  std::uint32_t ilegales = 0;          // illegal opcode traps taken
+  bus6811 bus;
+};
+
+inline std::uint16_t cpu_d(const cpu6811& c) { return static_cast<std::uint16_t>(c.a << 8 | c.b); }
+
+// Reset state: CCR with S, X and I set, running at `pc`.
+void cpu_reset(cpu6811& c, std::uint16_t pc);
+
+// Executes one instruction (or one idle cycle while waiting or stopped); returns its E cycles.
+int cpu_paso(cpu6811& c);
+
+// Takes the interrupt whose vector lies at `vectores` + `desplazamiento` if
+// `enmascarable` is false or the I bit is clear: stacks the registers (unless WAI
+// already did), sets I and jumps. Returns 1 when the interrupt was taken.
+int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable);
