@@ -25,7 +25,8 @@ std::int32_t ticks() {
 
 reloj::time_point instante_tick(std::int32_t n) {
   // Round up so that at the returned moment the count has reached n.
-  unsigned __int128 num = static_cast<unsigned __int128>(static_cast<std::uint32_t>(n)) * divisor_tick * 1000000000ull;
-  auto ns = static_cast<std::int64_t>((num + hz_temporizador - 1) / hz_temporizador);
+  __int128 num = static_cast<__int128>(n) * divisor_tick * 1000000000ll;
+  __int128 hz = hz_temporizador;
+  auto ns = static_cast<std::int64_t>(num >= 0 ? (num + hz - 1) / hz : num / hz);
   return origen() + std::chrono::nanoseconds(ns);
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>

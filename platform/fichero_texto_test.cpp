@@ -1,0 +1,89 @@
+#include "platform/fichero_texto.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Writes `contenido` to a fresh temporary file and removes it afterwards.
+struct fichero_temporal {
+  std::string ruta;
+  explicit fichero_temporal(const std::string& contenido) {
+    char plantilla[] = "/tmp/intvelko_ft_XXXXXX";
+    int fd = mkstemp(plantilla);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, contenido.data(), contenido.size()), static_cast<ssize_t>(contenido.size()));
+    close(fd);
+    ruta = plantilla;
+  }
+  ~fichero_temporal() { unlink(ruta.c_str()); }
+};
+
+// Everything the file delivers through requests of `n` bytes, with the size of each request's answer.
+std::string leer_todo(const std::string& contenido, int n, std::string* tamanos = nullptr) {
+  fichero_temporal t(contenido);
+  fichero_texto_ptr f(ft_abrir(t.ruta.c_str()));
+  EXPECT_TRUE(f);
+  std::string resultado;
+  char buf[16];
+  for (;;) {
+    int r = ft_leer(f.get(), buf, n);
+    EXPECT_GE(r, 0);
+    if (r <= 0) break;
+    if (tamanos) *tamanos += static_cast<char>('0' + r);
+    resultado.append(buf, static_cast<size_t>(r));
+  }
+  // Reads at the end keep delivering nothing, without error.
+  EXPECT_EQ(ft_leer(f.get(), buf, n), 0);
+  return resultado;
+}
+
+TEST(FicheroTexto, ByteAByte) {
+  struct caso {
+    std::string entrada;
+    std::string esperado;
+  };
+  const caso casos[] = {
+      {"SALIDA(1,ON);\r\nESPERA(5);\r\n", "SALIDA(1,ON);\nESPERA(5);\n"},
+      {"a\nb\n", "a\nb\n"},
+      {"ab\x1a" "cd", "ab"},
+      {"\x1a", ""},
+      {"", ""},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},  // a NUL passes through to the lexer
+      {"\r\r\r", ""},
+      {"x\r", "x"},
+  };
+  for (const caso& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    EXPECT_EQ(leer_todo(c.entrada, 1), c.esperado);
+  }
+}
+
+TEST(FicheroTexto, PeticionesDeVariosBytes) {
+  // A request consumes its bytes; the carriage returns among them are not delivered,
+  // and one in the last place is made up for by the next byte of the file.
+  std::string tamanos;
+  EXPECT_EQ(leer_todo("S1\r\nS9", 2, &tamanos), "S1\nS9");
+  EXPECT_EQ(tamanos, "212");
+  tamanos.clear();
+  EXPECT_EQ(leer_todo("A\rBC", 2, &tamanos), "ABC");
+  EXPECT_EQ(tamanos, "21");
+  tamanos.clear();
+  EXPECT_EQ(leer_todo("ABC\x1a" "DEF", 4, &tamanos), "ABC");
+  EXPECT_EQ(tamanos, "3");
+}
+
+TEST(FicheroTexto, FicheroInexistente) { EXPECT_EQ(ft_abrir("/tmp/intvelko_no_existe/x.vlk"), nullptr); }
+
+TEST(FicheroTexto, LecturaFallida) {
+  // A directory opens but cannot be read.
+  fichero_texto_ptr f(ft_abrir("/tmp"));
+  ASSERT_TRUE(f);
+  char c;
+  EXPECT_EQ(ft_leer(f.get(), &c, 1), -1);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#include "platform/reloj.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(Reloj, InstanteDeTickCoincideConLaCuenta) {
+  std::int32_t ahora = ticks();
+  for (std::int32_t n = ahora; n < ahora + 3; ++n) {
+    auto t = instante_tick(n);
+    // At the moment given for tick n the count has reached n, and a little before it, not n + 1.
+    EXPECT_LE(t - instante_tick(n - 1), std::chrono::microseconds(54926));
+    EXPECT_GE(t - instante_tick(n - 1), std::chrono::microseconds(54924));
+  }
+  std::this_thread::sleep_until(instante_tick(ahora + 2));
+  EXPECT_GE(ticks(), ahora + 2);
+}
+
+TEST(Reloj, UnTickDura54_9ms) {
+  auto t0 = instante_tick(100);
+  auto t1 = instante_tick(118);  // about one second of PC timer ticks
+  auto ms = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count();
+  EXPECT_NEAR(ms, 18 * 54925.4, 2.0);
+}
+
+}  // namespace
