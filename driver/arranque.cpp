@@ -1,0 +1,75 @@
+#include "driver/arranque.h"
+
+#include <array>
+#include <cstdint>
+
+#include "driver/intvelko.h"
+#include "link/bootstrp.h"
+#include "link/qmclient.h"
+#include "link/qmserver.h"
+#include "link/serie.h"
+#include "platform/consola.h"
+#include "platform/reloj.h"
+#include "platform/tipos.h"
+
+namespace {
+
+std::array<byte, 256> programint{};
+
+// Progress of `carga`: calls since the last block, and calls since the program
+// started. Never reset, so a later download starts where the earlier one left off.
+std::uint16_t n = 0;
+std::uint16_t i = 0;
+
+constexpr int celdas_barra = 16;
+constexpr const char* sombra = "\u2591";
+constexpr const char* bloque = "\u2588";
+
+void barra_vacia() {
+  for (int k = 0; k < celdas_barra; ++k) consola_printf("%s", sombra);
+  for (int k = 0; k < celdas_barra; ++k) consola_printf("\b");
+}
+
+}  // namespace
+
+int inicializar_velko() {
+  programint = imagen_servidor;
+  check_conexion();
+  if (hay_conexion()) return 1;
+  vaciar_buffer();
+  resetqm6811();
+  retardo_ms(100);
+  // A 68HC11 in bootstrap mode announces itself with a BREAK.
+  if (!ok_break()) {
+    consola_printf("Tarjeta VELKO no detectada en com%u\n\r", static_cast<unsigned>(puertopc));
+    return 0;
+  }
+  color(10);
+  consola_printf("RESET DE LA TARJETA VELKO\n\r");
+  color(3);
+  consola_printf("CARGANDO SOFTWARE\n\r");
+  consola_printf("\n\r");
+  color(14);
+  consola_printf("0%%     50%%   100%%\n\r");
+  barra_vacia();
+  if (!cargar_ramint(programint.data(), carga)) {
+    color(7);
+    consola_printf("\n\rError en inicializacion de la tarjeta\n\r");
+    return 0;
+  }
+  color(7);
+  consola_printf(" OK!!\n\n\r");
+  retardo_ms(100);
+  baudios(9600);
+  return 1;
+}
+
+void carga() {
+  if (n == 16 || i == 255) {
+    n = 0;
+    color(6);
+    consola_printf("%s", bloque);
+  }
+  ++i;
+  ++n;
+}

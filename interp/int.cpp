@@ -1,0 +1,224 @@
+#include "interp/int.h"
+
+#include <array>
+
+#include "interp/mapa_io.h"
+#include "link/qmclient.h"
+#include "platform/consola.h"
+#include "platform/reloj.h"
+#include "platform/teclado.h"
+
+namespace {
+
+constexpr std::int16_t error_puntero_nulo = 1;
+constexpr std::int16_t error_reset = 2;
+constexpr std::int16_t error_usuario = 3;
+
+constexpr std::array<const char*, 3> int_error = {
+    "ERROR INTERNO!! Puntero a Null",
+    "RESET de la placa VELKO",
+    "Programa interrumpido por usuario",
+};
+static_assert(int_error.size() == error_usuario, "one message per error number");
+
+constexpr std::array<const char*, 2> texto_salida = {"OFF", "ON"};
+constexpr std::array<const char*, 3> texto_motor = {"OFF", "DERECHA", "IZQUIERDA"};
+
+// How long a REPITE(0) with an empty body rests between its passes, so that an
+// endless loop with nothing to do waits for the user's space without using the CPU.
+constexpr unsigned pausa_pasada_vacia_ms = 10;
+
+std::int16_t ninterror = 0;
+std::int16_t intlinea = 1;
+
+// Only 'a'..'z' change.
+int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+int detener(std::int16_t error) {
+  ninterror = error;
+  return 0;
+}
+
+// A key that ends a wait: space, or no key at all when nobody can answer.
+int tecla_para_continuar() {
+  int c = leer_tecla();
+  if (c == ' ' || c == sin_tecla) return detener(error_usuario);
+  return 1;
+}
+
+struct paso_inicial {
+  byte valor;
+  std::uint16_t dir;
+};
+
+// Outputs off, SPI off, port D all outputs, port A bit 7 an output, motors off.
+constexpr std::array<paso_inicial, 7> inicializacion = {{
+    {0x00, 0x1008},  // PORTD
+    {0x00, 0x1028},  // SPCR
+    {0xFF, 0x1009},  // DDRD
+    {0x80, 0x1026},  // PACTL
+    {0x00, 0x1000},  // PORTA
+    {0x00, 0x1004},  // PORTB
+    {0x00, 0x1008},  // PORTD
+}};
+
+void traza_linea(std::int16_t nlinea) {
+  color(14);
+  consola_printf("Linea %u: ", static_cast<unsigned>(nlinea));
+}
+
+}  // namespace
+
+void reset_int() {
+  ninterror = 0;
+  intlinea = 1;
+  reiniciar_puertos();
+}
+
+int interpreta_ast(sentencias* ls) {
+  reset_int();
+  check_conexion();
+  if (!hay_conexion()) return detener(error_reset);
+  for (const paso_inicial& p : inicializacion) store(p.valor, p.dir);
+  if (ls == nullptr) return 1;
+  return interpreta_sentencias(ls);
+}
+
+const char* getint_error() {
+  if (ninterror < 1 || ninterror > static_cast<std::int16_t>(int_error.size())) return nullptr;
+  return int_error[static_cast<std::size_t>(ninterror - 1)];
+}
+
+std::int16_t get_num_int_error() { return ninterror; }
+
+std::int16_t get_int_linea_error() { return intlinea; }
+
+int interpreta_sentencias(sentencias* ls) {
+  // The list is walked, not recursed: only bodies add depth, and the parser bounds that.
+  for (sentencias* nodo = ls; nodo != nullptr; nodo = nodo->ss) {
+    if (!check_kbd()) return 0;
+    if (!check_conexion()) return detener(error_reset);
+    int sigue = 1;
+    switch (nodo->ts) {
+      case s_repite:
+        sigue = interpreta_repite(static_cast<srep*>(nodo->s));
+        break;
+      case s_if:
+        sigue = interpreta_if(static_cast<sif*>(nodo->s));
+        break;
+      case s_espera:
+        sigue = interpreta_espera(static_cast<sesp*>(nodo->s));
+        break;
+      case s_motor:
+        sigue = interpreta_motor(static_cast<smotor*>(nodo->s));
+        break;
+      case s_salida:
+        sigue = interpreta_salida(static_cast<ssal*>(nodo->s));
+        break;
+      default:
+        break;
+    }
+    if (!sigue) return 0;
+  }
+  return 1;
+}
+
+// REPITE ( numero ) cuerpo
+int interpreta_repite(srep* rep) {
+  if (rep == nullptr) return detener(error_puntero_nulo);
+  intlinea = rep->nlinea;
+  // Counted from the start on every execution, so that a REPITE nested in another
+  // runs its body the full count each time the outer body reaches it.
+  rep->quedan = rep->repeticion == 0 ? std::int16_t{1} : rep->repeticion;
+  while (rep->quedan > 0) {
+    if (rep->repeticion != 0) --rep->quedan;
+    if (rep->ss == nullptr && rep->repeticion == 0) {
+      // No statement to poll before: poll here, and rest, or nothing could stop it.
+      if (!check_kbd()) return 0;
+      retardo_ms(pausa_pasada_vacia_ms);
+      continue;
+    }
+    if (!interpreta_sentencias(rep->ss)) return 0;
+  }
+  return 1;
+}
+
+// SI ENTRADA ( numero , ON|OFF ) cuerpo
+int interpreta_if(sif* condicional) {
+  if (condicional == nullptr || condicional->condicion == nullptr) return detener(error_puntero_nulo);
+  const cent& c = *condicional->condicion;
+  intlinea = c.nlinea;
+  if (c.nent < 1 || c.nent > static_cast<std::int16_t>(bit_entrada.size())) return 1;
+  const tipo_bit_io& b = bit_entrada[static_cast<std::size_t>(c.nent - 1)];
+  // A failed read leaves 0 here and lowers the connection flag; the alive check
+  // before the next statement decides whether the run goes on.
+  load(&puerto[b.npuerto], dir_puerto(b.npuerto));
+  byte valor = static_cast<byte>(puerto[b.npuerto] & static_cast<byte>(b.mascara));
+  // The inputs are active low: ON is a 0 bit.
+  if (valor == 0 && c.estado == i_on) return interpreta_sentencias(condicional->ss);
+  if (valor > 0 && c.estado == i_off) return interpreta_sentencias(condicional->ss);
+  return 1;
+}
+
+// ESPERA ( numero ) ;
+int interpreta_espera(sesp* esp) {
+  if (esp == nullptr) return detener(error_puntero_nulo);
+  intlinea = esp->nlinea;
+  if (esp->seg == 0) {
+    salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", static_cast<unsigned>(intlinea));
+    return tecla_para_continuar();
+  }
+  traza_linea(intlinea);
+  color(10);
+  consola_printf("ESPERA(%u);\n\r", static_cast<unsigned>(esp->seg));
+  color(7);
+  for (std::int16_t i = 0; i < esp->seg; ++i) {
+    if (!check_kbd()) return 0;
+    retardo_ms(100);
+  }
+  return 1;
+}
+
+// SALIDA ( numero , ON|OFF ) ;
+int interpreta_salida(ssal* sal) {
+  if (sal == nullptr) return detener(error_puntero_nulo);
+  std::int16_t codigo = sal->estado == i_on ? 1 : 0;
+  salida(sal->nsal, codigo);
+  traza_linea(sal->nlinea);
+  color(9);
+  consola_printf("SALIDA(%u,%s);\n\r", static_cast<unsigned>(sal->nsal), texto_salida[static_cast<std::size_t>(codigo)]);
+  color(7);
+  intlinea = sal->nlinea;
+  return 1;
+}
+
+// MOTOR ( numero , OFF|DERECHA|IZQUIERDA ) ;
+int interpreta_motor(smotor* mot) {
+  if (mot == nullptr) return detener(error_puntero_nulo);
+  std::int16_t codigo = 0;
+  if (mot->estado == m_derecha)
+    codigo = 1;
+  else if (mot->estado == m_izquierda)
+    codigo = 2;
+  motor(mot->nmotor, codigo);
+  traza_linea(mot->nlinea);
+  color(11);
+  // This trace has no semicolon.
+  consola_printf("MOTOR(%u,%s)\n\r", static_cast<unsigned>(mot->nmotor), texto_motor[static_cast<std::size_t>(codigo)]);
+  color(7);
+  intlinea = mot->nlinea;
+  return 1;
+}
+
+int check_kbd() {
+  if (!tecla_esperando()) return 1;
+  int c = leer_tecla();
+  if (c == sin_tecla) return 1;  // the terminal went away: there was no key after all
+  c = upper(c);
+  if (c == ' ') return detener(error_usuario);
+  if (c == 'P') {
+    salida_printf("PROGRAMA PARADO. Pulse una tecla para continuar\n");
+    return tecla_para_continuar();
+  }
+  return 1;
+}
