@@ -1,0 +1,223 @@
+#include "platform/linea_termios.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/consola.h"
+#include "platform/parmrk.h"
+#include "platform/termios2.h"
+
+namespace {
+
+constexpr unsigned baudios_iniciales = 9600;
+
+std::string razon(int e) { return std::error_code(e, std::generic_category()).message(); }
+
+void cerrar_fd(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+class linea_termios final : public linea {
+ public:
+  linea_termios(std::string ruta, int fd, int despertar, const ajustes_termios& guardados, receptor_linea& r)
+      : ruta_(std::move(ruta)), fd_(fd), despertar_(despertar), guardados_(guardados), receptor_(r),
+        fd_urgente_(fd) {
+    hilo_ = std::thread([this] { recibir(); });
+  }
+
+  ~linea_termios() override { cerrar(); }
+
+  void fijar_velocidad(unsigned baudios) override {
+    if (muda_) return;
+    if (termios2_velocidad(fd_, baudios) < 0 && !aviso_velocidad_.exchange(true))
+      consola_printf("%s no admite %u baudios: %s\n\r", ruta_.c_str(), baudios, razon(errno).c_str());
+  }
+
+  int listo_enviar() override {
+    if (muda_) return 1;
+    pollfd p{fd_, POLLOUT, 0};
+    int r;
+    do r = poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    return (r > 0 && (p.revents & POLLOUT)) ? 1 : 0;
+  }
+
+  void enviar(std::uint8_t c) override {
+    while (!muda_) {
+      ssize_t n = write(fd_, &c, 1);
+      if (n == 1) return;
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        perder(razon(errno));
+        return;
+      }
+      // The output queue is full: sleep until the device takes more.
+      pollfd p{fd_, POLLOUT, 0};
+      int r = poll(&p, 1, -1);
+      if (r < 0 && errno != EINTR) {
+        perder(razon(errno));
+        return;
+      }
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
+        perder("el dispositivo ha desaparecido");
+        return;
+      }
+    }
+  }
+
+  void dtr(bool alto) override {
+    if (muda_) return;
+    poner_dtr(fd_, alto);
+  }
+
+  void cerrar() override {
+    std::lock_guard<std::mutex> l(cierre_);
+    if (cerrada_) return;
+    cerrada_ = true;
+    fd_urgente_ = -1;
+    poner_dtr(fd_, false);
+    std::uint64_t uno = 1;
+    while (write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
+    }
+    if (hilo_.joinable()) hilo_.join();
+    termios2_restaurar(fd_, &guardados_);
+    ioctl(fd_, TIOCNXCL);
+    cerrar_fd(fd_);
+    cerrar_fd(despertar_);
+  }
+
+  void cerrar_urgente() noexcept override {
+    int fd = fd_urgente_.load();
+    if (fd >= 0) poner_dtr(fd, false);
+  }
+
+  static void poner_dtr(int fd, bool alto) {
+    int bits = TIOCM_DTR;
+    // Devices without modem lines (a pseudo-terminal) refuse this; nothing to do then.
+    while (ioctl(fd, alto ? TIOCMBIS : TIOCMBIC, &bits) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  // The receive path: one read at a time, decoded and handed on in order.
+  void recibir() {
+    decodificador_parmrk d;
+    std::uint8_t datos[256];
+    for (;;) {
+      pollfd p[2] = {{fd_, POLLIN, 0}, {despertar_, POLLIN, 0}};
+      int r = poll(p, 2, -1);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        perder(razon(errno));
+        return;
+      }
+      if (p[1].revents) return;
+      if (p[0].revents & POLLIN) {
+        ssize_t n = read(fd_, datos, sizeof datos);
+        if (n > 0) {
+          decodificar_parmrk(d, datos, static_cast<std::size_t>(n), receptor_);
+          continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        perder(n == 0 ? std::string("fin de los datos") : razon(errno));
+        return;
+      }
+      if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        perder("el dispositivo ha desaparecido");
+        return;
+      }
+    }
+  }
+
+  // A device that fails while open is reported once; from then on the line is silent.
+  void perder(const std::string& motivo) {
+    muda_ = true;
+    if (!aviso_perdida_.exchange(true))
+      consola_printf("Se ha perdido el puerto %s: %s\n\r", ruta_.c_str(), motivo.c_str());
+  }
+
+  std::string ruta_;
+  int fd_;
+  int despertar_;
+  ajustes_termios guardados_;
+  receptor_linea& receptor_;
+  std::atomic<int> fd_urgente_;
+  std::atomic<bool> muda_{false};
+  std::atomic<bool> aviso_perdida_{false};
+  std::atomic<bool> aviso_velocidad_{false};
+  std::mutex cierre_;
+  bool cerrada_ = false;
+  std::thread hilo_;
+};
+
+std::string motivo_apertura(const std::string& ruta, int e) {
+  std::string m = "No se puede abrir " + ruta + ": ";
+  if (e == EBUSY) return m + "el puerto está en uso por otro programa";
+  m += razon(e);
+  if (e == EACCES || e == EPERM) m += " (¿pertenece su usuario al grupo dialout?)";
+  return m;
+}
+
+void pedir_latencia_baja(int fd) {
+  serial_struct s{};
+  if (ioctl(fd, TIOCGSERIAL, &s) < 0) return;
+  s.flags |= ASYNC_LOW_LATENCY;
+  ioctl(fd, TIOCSSERIAL, &s);
+}
+
+}  // namespace
+
+std::unique_ptr<linea> abrir_linea_termios(const std::string& ruta, receptor_linea& receptor, std::string& error) {
+  int fd;
+  do fd = open(ruta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = motivo_apertura(ruta, errno);
+    return nullptr;
+  }
+  auto fallar = [&](std::string m) -> std::unique_ptr<linea> {
+    error = std::move(m);
+    cerrar_fd(fd);
+    return nullptr;
+  };
+  if (!isatty(fd)) return fallar("No se puede abrir " + ruta + ": no es un puerto serie");
+  if (flock(fd, LOCK_EX | LOCK_NB) < 0) {
+    int e = errno;
+    return fallar(motivo_apertura(ruta, e == EWOULDBLOCK ? EBUSY : e));
+  }
+  if (ioctl(fd, TIOCEXCL) < 0) return fallar(motivo_apertura(ruta, errno));
+  ajustes_termios guardados{};
+  if (termios2_leer(fd, &guardados) < 0) {
+    int e = errno;
+    ioctl(fd, TIOCNXCL);
+    return fallar("No se puede configurar " + ruta + ": " + razon(e));
+  }
+  termios2_vaciar(fd);
+  if (termios2_configurar(fd, baudios_iniciales) < 0) {
+    int e = errno;
+    termios2_restaurar(fd, &guardados);
+    ioctl(fd, TIOCNXCL);
+    return fallar("No se puede configurar " + ruta + ": " + razon(e));
+  }
+  // Opening raised DTR, and DTR holds the board in reset.
+  linea_termios::poner_dtr(fd, false);
+  pedir_latencia_baja(fd);
+  int despertar = eventfd(0, EFD_CLOEXEC);
+  if (despertar < 0) {
+    int e = errno;
+    termios2_restaurar(fd, &guardados);
+    ioctl(fd, TIOCNXCL);
+    return fallar("No se puede abrir " + ruta + ": " + razon(e));
+  }
+  return std::make_unique<linea_termios>(ruta, fd, despertar, guardados, receptor);
+}
