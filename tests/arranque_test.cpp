@@ -1,0 +1,130 @@
+// Board start-up as the user sees it: a cold board loaded with the progress bar, a
+// board that is not there, and a board reset, switched off or noisy during a run.
+#include <gtest/gtest.h>
+
+#include "tests/velko_prueba.h"
+
+namespace {
+
+std::string repetir(const std::string& s, int veces) {
+  std::string r;
+  for (int k = 0; k < veces; ++k) r += s;
+  return r;
+}
+
+std::size_t ocurrencias(const std::string& texto, const std::string& buscado) {
+  std::size_t n = 0;
+  for (std::size_t p = texto.find(buscado); p != std::string::npos; p = texto.find(buscado, p + 1)) ++n;
+  return n;
+}
+
+// The whole download as printed, from the reset line to the end of the full bar.
+const std::string carga_completa = "RESET DE LA TARJETA VELKO\n\rCARGANDO SOFTWARE\n\r\n\r0%     50%   100%\n\r" +
+                                   repetir("\u2591", 16) + repetir("\b", 16) + repetir("\u2588", 16) + " OK!!\n\n\r";
+
+constexpr const char* no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
+
+class arranque : public prueba_velko {};
+
+TEST_F(arranque, PlacaFriaSeCargaConLaBarraYLuegoEjecuta) {
+  arrancar("SALIDA(1,ON);\n", "", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
+  // The second start-up, inside the program loop, finds the server running and says nothing.
+  ASSERT_TRUE(term.esperar(" OK!!\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r"));
+  ASSERT_TRUE(terminar());
+  auto ev = eventos();
+  EXPECT_EQ(contar(ev, "boot"), 1u);
+  std::vector<std::uint16_t> arranques;
+  for (const auto& e : ev)
+    if (e.ev == "boot") arranques.push_back(static_cast<std::uint16_t>(e.val));
+  EXPECT_EQ(arranques, std::vector<std::uint16_t>{0xFF});  // a download, not a jump
+  EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1008), std::vector<std::uint16_t>{0x10});
+}
+
+TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
+  arrancar("", "", {"-com1"});
+  ASSERT_TRUE(term.esperar(" OK!!"));
+  ASSERT_TRUE(terminar());
+  const std::string& crudo = term.cruda();
+  EXPECT_NE(crudo.find("\033[92mRESET DE LA TARJETA VELKO\n\r\033[36mCARGANDO SOFTWARE\n\r\n\r\033[93m0%     50%   100%\n\r"),
+            std::string::npos);
+  EXPECT_NE(crudo.find(repetir("\033[33m\u2588", 16) + "\033[0m OK!!\n\n\r"), std::string::npos);
+}
+
+TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
+  arrancar("SALIDA(1,ON);\n", "apagada", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + no_detectada + "\n\r" + texto_prompt));
+  ASSERT_TRUE(terminar());
+  std::string p = term.pantalla();
+  EXPECT_EQ(ocurrencias(p, "no detectada"), 2u);
+  EXPECT_EQ(p.find("LEYENDO"), std::string::npos);
+  EXPECT_EQ(p.find("RESET DE LA TARJETA"), std::string::npos);
+  EXPECT_TRUE(escrituras(eventos()).empty());
+}
+
+TEST_F(arranque, SinPlacaYSinFicheroSeAvisaUnaVez) {
+  arrancar("", "apagada", {"-com1"}, true);
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt));
+  ASSERT_TRUE(terminar());
+  EXPECT_EQ(ocurrencias(term.pantalla(), "no detectada"), 1u);
+}
+
+// A board reset in the middle of a run stops it; the next program finds the server
+// gone and loads it again, drawing a full bar once more.
+TEST_F(arranque, ResetDuranteLaCorridaYRecargaAntesDelSiguiente) {
+  carpeta.escribir("guion.txt", "5000 reset\n");
+  arrancar("REPITE(0) {\nESPERA(1);\n}\n", "guion=" + (carpeta.ruta() / "guion.txt").string(), {"-com1", "prog.vlk"},
+           true);
+  ASSERT_TRUE(term.esperar(carga_completa));
+  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(1);\n\r"));
+  ASSERT_TRUE(term.esperar(" \n\rLinea 2: RESET de la placa VELKO\n\r"));
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  carpeta.escribir("prog.vlk", "SALIDA(2,ON);\n");
+  term.linea("prog.vlk");
+  // The bar's counters carry on from the first download, and still fill the bar.
+  ASSERT_TRUE(term.esperar(carga_completa));
+  ASSERT_TRUE(term.esperar(std::string("Linea 1: SALIDA(2,ON);\n\r") + texto_terminado));
+  ASSERT_TRUE(terminar());
+  EXPECT_EQ(ocurrencias(term.pantalla(), "\u2588"), 32u);
+  auto ev = eventos();
+  EXPECT_EQ(contar(ev, "boot"), 2u);
+  // The second run initialises the board afresh and writes its output.
+  auto w = escrituras_puertos(ev);
+  ASSERT_GE(w.size(), escrituras_iniciales.size() + 1);
+  EXPECT_EQ(std::vector<escritura>(w.end() - 8, w.end() - 1), escrituras_iniciales);
+  EXPECT_EQ(w.back(), (escritura{0x1008, 0x08}));
+}
+
+TEST_F(arranque, PlacaApagadaDuranteLaCorrida) {
+  carpeta.escribir("guion.txt", "1500 apagar\n");
+  arrancar("REPITE(0) {\nSALIDA(1,ON);\nESPERA(1);\n}\n", "cargada,guion=" + (carpeta.ruta() / "guion.txt").string(),
+           {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar("Linea 3: ESPERA(1);\n\r"));
+  ASSERT_TRUE(term.esperar(" \n\rLinea 3: RESET de la placa VELKO\n\r"));
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  term.linea("prog.vlk");
+  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt));
+  ASSERT_TRUE(terminar());
+  EXPECT_EQ(ocurrencias(term.pantalla(), "LEYENDO PROGRAMA"), 1u);
+}
+
+// Bytes the board sends unasked, while the PC is not waiting for an answer, are
+// dropped before the next exchange.
+TEST_F(arranque, RuidoDeLaPlacaNoMolesta) {
+  carpeta.escribir("guion.txt", "2000 ruido 4A\n2100 ruido 00\n2200 ruido FF\n2300 ruido 55\n");
+  arrancar("SALIDA(1,ON);\nESPERA(50);\nSALIDA(2,ON);\n", "cargada,guion=" + (carpeta.ruta() / "guion.txt").string(),
+           {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado, 60s)) << term.pantalla();
+  ASSERT_TRUE(terminar());
+  std::vector<double> t;
+  for (const auto& e : eventos())
+    if (e.ev == "write" && e.addr == 0x1008 && e.val != 0) t.push_back(e.t);
+  ASSERT_EQ(t.size(), 2u);
+  // The noise came while the program waited between its two writes.
+  EXPECT_LT(t[0], 2.0);
+  EXPECT_GT(t[1], 2.3);
+  EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1008), (std::vector<std::uint16_t>{0x10, 0x18}));
+}
+
+}  // namespace

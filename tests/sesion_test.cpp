@@ -1,0 +1,77 @@
+// The program loop as a user meets it: the prompt, a missing file, a program with
+// a syntax error, and standard input ending at the prompt.
+#include <gtest/gtest.h>
+
+#include "tests/velko_prueba.h"
+
+namespace {
+
+class sesion : public prueba_velko {};
+
+TEST_F(sesion, EnterEnElPrimerPromptTermina) {
+  arrancar("", "cargada", {"-com1"}, true);
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  term.linea("");
+  auto estado = term.esperar_fin();
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_EQ(*estado, 0);
+  EXPECT_TRUE(term.pantalla().ends_with(texto_fin)) << term.pantalla();
+}
+
+TEST_F(sesion, ElNombreDelPromptSeEjecutaYElSiguientePromptVuelve) {
+  arrancar("SALIDA(1,ON);\n", "cargada", {"-com1"}, true);
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  term.linea("prog.vlk");
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: prog.vlk\n\r"));
+  ASSERT_TRUE(term.esperar("ANALIZANDO PROGRAMA........OK!\n\r"));
+  ASSERT_TRUE(term.esperar(texto_ejecutando));
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r"));
+  ASSERT_TRUE(term.esperar(texto_terminado));
+  EXPECT_TRUE(terminar());
+}
+
+TEST_F(sesion, FicheroInexistente) {
+  arrancar("", "cargada", {"-com1"}, true);
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  term.linea("noexiste.vlk");
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: noexiste.vlk\n\rError!: No se puede cargar el programa\n\r"));
+  EXPECT_TRUE(terminar());
+}
+
+struct caso_error {
+  const char* nombre;
+  const char* programa;
+  const char* informe;
+};
+
+class error_de_analisis : public prueba_velko, public ::testing::WithParamInterface<caso_error> {};
+
+TEST_P(error_de_analisis, SeInformaConSuLineaYNadaSeEjecuta) {
+  const caso_error& c = GetParam();
+  arrancar(c.programa, "cargada", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar(std::string("ANALIZANDO PROGRAMA........") + c.informe)) << term.pantalla();
+  ASSERT_TRUE(terminar());
+  EXPECT_EQ(term.pantalla().find("EJECUTANDO"), std::string::npos);
+  // The board is not initialised for a program that did not pass the analysis.
+  EXPECT_TRUE(escrituras_de_puertos().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analisis, error_de_analisis,
+    ::testing::Values(
+        caso_error{"sintaxis", "SALIDA(1,ON);\n\nSALIDA(2 ON);\n", "\n\rError en linea 3!! Sentencia SALIDA: Se esperaba ','\n\r"},
+        caso_error{"instruccion_desconocida", "NOTA bien\nSALTA(1);\n", "\n\rError en linea 2!! Instruccion desconocida\n\r"},
+        caso_error{"salida_fuera_de_rango", "SALIDA(9,ON);\n", "\n\rError en linea 1!! Sentencia SALIDA: Numero de salida incorrecta\n\r"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(sesion, FinDeEntradaEnElPromptTermina) {
+  arrancar("", "cargada", {"-com1"}, true);
+  ASSERT_TRUE(term.esperar(texto_prompt));
+  term.fin_entrada();
+  auto estado = term.esperar_fin();
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_EQ(*estado, 0);
+  EXPECT_TRUE(term.pantalla().ends_with(texto_fin)) << term.pantalla();
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// The harness's own readers: a misread trace or screen would pass or fail every
+// end-to-end test for the wrong reason.
+#include "tests/traza.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/terminal.h"
+
+namespace {
+
+TEST(Traza, LeeLosEventos) {
+  struct caso {
+    const char* linea;
+    bool valido;
+    const char* ev;
+    long addr;
+    long val;
+  };
+  const std::vector<caso> casos = {
+      {R"({"t": 0.125, "ev": "write", "addr": 4104, "val": 16})", true, "write", 4104, 16},
+      {R"({"ev":"write","val":255,"addr":4105,"t":3})", true, "write", 4105, 255},
+      {R"({"t": 1.5, "ev": "boot", "val": 255})", true, "boot", -1, 255},
+      {R"({"t": 2, "ev": "dtr", "val": 0})", true, "dtr", -1, 0},
+      {R"({"t": 2, "ev": "reset"})", true, "reset", -1, -1},
+      {R"({"t": 2, "ev": "wri)", false, "", -1, -1},
+      {"", false, "", -1, -1},
+  };
+  for (const caso& c : casos) {
+    SCOPED_TRACE(c.linea);
+    evento_traza e;
+    ASSERT_EQ(leer_evento(c.linea, e), c.valido);
+    if (!c.valido) continue;
+    EXPECT_EQ(e.ev, c.ev);
+    EXPECT_EQ(e.addr, c.addr);
+    EXPECT_EQ(e.val, c.val);
+  }
+}
+
+TEST(Traza, LasEscriturasDelSciSeApartan) {
+  std::vector<evento_traza> ev = {
+      {0.1, "write", 0x102F, 0x4A}, {0.2, "write", 0x1008, 0x10}, {0.3, "dtr", -1, 1},
+      {0.4, "write", 0x102B, 0x30}, {0.5, "write", 0x1004, 0x03}, {0.6, "write", 0x1030, 0x01},
+  };
+  EXPECT_EQ(escrituras(ev).size(), 5u);
+  EXPECT_EQ(escrituras_puertos(ev), (std::vector<escritura>{{0x1008, 0x10}, {0x1004, 0x03}, {0x1030, 0x01}}));
+  EXPECT_EQ(valores_en(escrituras(ev), 0x102F), std::vector<std::uint16_t>{0x4A});
+}
+
+TEST(Pantalla, QuitaLasSecuenciasDeColor) {
+  struct caso {
+    const char* crudo;
+    const char* limpio;
+  };
+  for (const caso& c : std::vector<caso>{{"\033[93mLinea 1: \033[94mSALIDA(1,ON);\n\r\033[0m", "Linea 1: SALIDA(1,ON);\n\r"},
+                                         {"sin color", "sin color"},
+                                         {"\033[1;33mA\033[mB", "AB"},
+                                         {"\u2591\b\033[33m\u2588", "\u2591\b\u2588"}}) {
+    SCOPED_TRACE(c.crudo);
+    EXPECT_EQ(quitar_colores(c.crudo), c.limpio);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// What the end-to-end tests share: a fixture that writes a robot program into a
+// fresh folder, runs intvelko on it against the simulated board on COM1 with a
+// trace, and reads back the screen and the board's register writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/terminal.h"
+#include "tests/traza.h"
+
+// The board initialisation that opens every run.
+extern const std::vector<escritura> escrituras_iniciales;
+
+// What the driver prints around a run.
+constexpr const char* texto_ejecutando = "EJECUTANDO PROGRAMA........\n\n\r";
+constexpr const char* texto_terminado = "\n\rPrograma terminado\n\n\r";
+constexpr const char* texto_prompt = "Programa a ejecutar? (ENTER para finalizar): ";
+constexpr const char* texto_fin = "\n\rFin del programa\n\n\r";
+
+class prueba_velko : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  std::string ruta_traza() const;
+
+  // COM1 is `sim:<opciones_sim>,traza=...`; the program is written to prog.vlk and
+  // named on the command line unless `argumentos` says otherwise.
+  void arrancar(const std::string& programa, const std::string& opciones_sim = "cargada",
+                std::vector<std::string> argumentos = {"-com1", "prog.vlk"}, bool sin_color = false);
+
+  // Answers the next prompt with ENTER and waits for the end: true when the program
+  // said goodbye and exited with status 0.
+  bool terminar();
+
+  std::vector<evento_traza> eventos() const { return leer_traza(ruta_traza()); }
+  std::vector<escritura> escrituras_de_puertos() const { return escrituras_puertos(eventos()); }
+
+  // The port writes after the initialisation of the first run; fails the test when
+  // the run did not start with it.
+  std::vector<escritura> escrituras_del_programa() const;
+
+  // The stripped screen from the run's start to its end report.
+  std::string salida_de_la_corrida() const;
+
+  carpeta_temporal carpeta;
+  terminal term;
+};
