@@ -3,6 +3,7 @@
 #include <array>
 
 #include "interp/mapa_io.h"
+#include "lang/lex.h"
 #include "link/qmclient.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"
@@ -30,9 +31,6 @@ constexpr unsigned pausa_pasada_vacia_ms = 10;
 
 std::int16_t ninterror = 0;
 std::int16_t intlinea = 1;
-
-// Only 'a'..'z' change.
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 int detener(std::int16_t error) {
   ninterror = error;
