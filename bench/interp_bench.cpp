@@ -1,0 +1,113 @@
+// The interpreter's cost on the simulated board: how close a run of SALIDA
+// statements comes to what the 9600-baud line allows, and how little CPU a long
+// ESPERA takes. A plain program; it prints one figure a line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "interp/int.h"
+#include "lang/ast.h"
+#include "link/qmclient.h"
+#include "link/serie.h"
+
+namespace {
+
+// Each SALIDA costs the alive request and answer (2 bytes) and a one-byte write
+// request (6 bytes): 80 bits at 9600 baud.
+constexpr double limite_linea = 9600.0 / (8 * 10);
+
+double segundos(const timespec& a, const timespec& b) {
+  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+timespec reloj_de(clockid_t c) {
+  timespec t{};
+  clock_gettime(c, &t);
+  return t;
+}
+
+// The trace lines go nowhere while measuring; the figures go to the real output.
+class salida_muda {
+ public:
+  salida_muda() {
+    std::fflush(stdout);
+    guardada_ = dup(STDOUT_FILENO);
+    int nulo = open("/dev/null", O_WRONLY);
+    dup2(nulo, STDOUT_FILENO);
+    close(nulo);
+  }
+  ~salida_muda() {
+    std::fflush(stdout);
+    dup2(guardada_, STDOUT_FILENO);
+    close(guardada_);
+  }
+
+ private:
+  int guardada_;
+};
+
+// REPITE(veces) { SALIDA(1,ON); SALIDA(1,OFF); }
+struct programa_salidas {
+  ssal on{1, 2, i_on};
+  ssal off{1, 3, i_off};
+  sentencias n_off{s_salida, &off, nullptr};
+  sentencias n_on{s_salida, &on, &n_off};
+  srep rep;
+  sentencias raiz;
+  explicit programa_salidas(std::int16_t veces) : rep{veces, veces, 4, &n_on}, raiz{s_repite, &rep, nullptr} {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pasadas = argc > 1 ? std::atoi(argv[1]) : 300;
+  int decimas = argc > 2 ? std::atoi(argv[2]) : 50;
+  // Never a real device: COM1 is the simulated board with the server already running.
+  setenv("INTVELKO_COM1", "sim:cargada", 1);
+  abrir_puerto_serie(1);
+  baudios(9600);
+  if (!check_conexion()) {
+    std::fprintf(stderr, "the simulated board does not answer\n");
+    return 1;
+  }
+
+  programa_salidas p(static_cast<std::int16_t>(pasadas));
+  int resultado;
+  timespec t0, t1;
+  {
+    salida_muda m;
+    t0 = reloj_de(CLOCK_MONOTONIC);
+    resultado = interpreta_ast(&p.raiz);
+    t1 = reloj_de(CLOCK_MONOTONIC);
+  }
+  double tiempo = segundos(t0, t1);
+  double ritmo = 2.0 * pasadas / tiempo;
+  std::printf("SALIDA statements: %d in %.3f s, %.1f a second\n", 2 * pasadas, tiempo, ritmo);
+  std::printf("ratio to the line limit of %.0f a second: %.3f (goal 0.95 or better)%s\n", limite_linea,
+              ritmo / limite_linea, resultado ? "" : "  [run stopped early]");
+
+  sesp espera{static_cast<std::int16_t>(decimas), 1};
+  sentencias nodo{s_espera, &espera, nullptr};
+  timespec w0, w1, c0, c1, h0, h1;
+  {
+    salida_muda m;
+    w0 = reloj_de(CLOCK_MONOTONIC);
+    c0 = reloj_de(CLOCK_PROCESS_CPUTIME_ID);
+    h0 = reloj_de(CLOCK_THREAD_CPUTIME_ID);
+    resultado = interpreta_ast(&nodo);
+    h1 = reloj_de(CLOCK_THREAD_CPUTIME_ID);
+    c1 = reloj_de(CLOCK_PROCESS_CPUTIME_ID);
+    w1 = reloj_de(CLOCK_MONOTONIC);
+  }
+  double pared = segundos(w0, w1);
+  std::printf("ESPERA(%d): %.3f s of wall time%s\n", decimas, pared, resultado ? "" : "  [run stopped early]");
+  std::printf("CPU share of the interpreter's thread: %.3f%% (goal under 1%%)\n", 100.0 * segundos(h0, h1) / pared);
+  std::printf("CPU share of the whole process, simulated board included: %.3f%%\n", 100.0 * segundos(c0, c1) / pared);
+  cerrar_puerto_serie();
+  return 0;
+}
