@@ -55,3 +55,5 @@ using tipo_srepite = srep;
 
 // Releases every list node and statement record of the tree, nested lists included.
 void liberar_ast(sentencias* ls);
+// Releases one statement record of kind ts that no list node holds, its body included.
+void liberar_sentencia(tsentencia ts, void* s);
