@@ -1,0 +1,71 @@
+// The serial line at the bit level: one direction of the wire as the intervals in
+// which it is held low, and a receiver that samples frames off it at its own rate,
+// as a UART does (start bit, 8 data bits LSB first, stop bit).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+
+// Nanoseconds since the line opened.
+using instante = std::int64_t;
+inline constexpr instante siempre = std::numeric_limits<instante>::max();
+
+// The bit time of a rate, in nanoseconds.
+inline double bit_ns(double baudios) { return 1e9 / baudios; }
+
+// One direction of the wire. Idle is high; `bajos` holds the low stretches
+// [inicio, fin) in time order, never overlapping. `fin` may be `siempre` while a
+// BREAK is still being held.
+struct tramo_bajo {
+  instante inicio, fin;
+};
+struct onda {
+  std::deque<tramo_bajo> bajos;
+};
+
+// True when the line is high at `t`.
+bool onda_alta(const onda& o, instante t);
+
+// Holds the line low over [inicio, fin), joining a stretch that ends where it starts.
+void onda_bajar(onda& o, instante inicio, instante fin);
+
+// Ends a BREAK held open with `siempre` at `fin`.
+void onda_subir(onda& o, instante fin);
+
+// Puts the frame of `dato` on the line from `inicio`, each bit `bit` ns long.
+// Returns the end of the frame (10 bit times later).
+instante onda_trama(onda& o, instante inicio, double bit, std::uint8_t dato);
+
+// Forgets every low stretch that ended at or before `t`.
+void onda_podar(onda& o, instante t);
+
+// A frame as the receiver took it: the moment its stop bit was sampled, the byte,
+// and what the sampling found wrong with it.
+struct trama_recibida {
+  instante t;
+  std::uint8_t dato;
+  bool error_trama;  // stop bit sampled low
+  bool ruido;        // the three samples of some bit disagreed
+  bool rotura;       // all ten bits low: a BREAK
+};
+
+// A UART receiver. After a framing error it waits for the line to go high before
+// it looks for the next start bit, so a long BREAK gives one frame.
+struct muestreador {
+  enum class fase : std::uint8_t { esperando_alto, libre, en_trama };
+  double bit = bit_ns(9600);  // the receiver's own bit time
+  fase f = fase::libre;
+  instante pos = 0;           // sampled up to here
+  instante inicio = 0;        // start edge of the frame being sampled
+  double bit_trama = 0;       // bit time taken at that start edge
+};
+
+// Samples `o` up to `hasta` and calls `entregar(ctx, trama)` for every frame whose
+// stop bit falls at or before it. Nothing of the line after `hasta` is looked at.
+using entrega_trama = void (*)(void* ctx, const trama_recibida& r);
+void muestreador_avanzar(muestreador& m, const onda& o, instante hasta, entrega_trama entregar,
+                         void* ctx);
+
+// The moment the frame being sampled completes, or `siempre` when none is.
+instante muestreador_fin_trama(const muestreador& m);
