@@ -14,3 +14,6 @@ void store(byte valor, std::uint16_t dir);
 void store_block(const byte* buff, std::uint16_t tam, std::uint16_t dir, byte_callback sendcar);
 int store_block_eeprom(const byte* buff, std::uint16_t tam, std::uint16_t dir, byte_callback eeprcar);
 void execute(std::uint16_t dir);
+
+// Back to the start: the flag at 0, as before any alive check (for tests).
+void reiniciar_qmclient();
