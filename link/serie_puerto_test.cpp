@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "link/serie.h"
+#include "link/serie_interno.h"
+
+namespace {
+
+// Tests never reach a real /dev/ttyS*: every port they open is named here first.
+class SeriePuerto : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    serie_reiniciar();
+    for (int n = 1; n <= 4; ++n) setenv(("INTVELKO_COM" + std::to_string(n)).c_str(), "/nonexistent/ttyNADA", 1);
+  }
+  void TearDown() override { serie_reiniciar(); }
+};
+
+TEST_F(SeriePuerto, AnUnopenableDeviceGivesOneLineAndASilentLine) {
+  setenv("INTVELKO_COM1", "/nonexistent/ttyPRUEBA", 1);
+  for (std::int16_t puerto : {1, 0, 7}) {
+    SCOPED_TRACE(puerto);
+    testing::internal::CaptureStdout();
+    abrir_puerto_serie(puerto);
+    baudios(9600);
+    enviar_car('D');
+    std::int16_t to = 0;
+    leer_car_plazo(0, &to);
+    EXPECT_EQ(ok_break(), 0);
+    cerrar_puerto_serie();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No se puede abrir /nonexistent/ttyPRUEBA: No such file or directory\n\r");
+    EXPECT_EQ(to, 1);
+  }
+}
+
+TEST_F(SeriePuerto, ThePortNumberPicksItsVariable) {
+  int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(grantpt(maestro), 0);
+  ASSERT_EQ(unlockpt(maestro), 0);
+  setenv("INTVELKO_COM3", ptsname(maestro), 1);
+
+  testing::internal::CaptureStdout();
+  abrir_puerto_serie(3);
+  baudios(7680);
+  baudios(9600);
+  EXPECT_EQ(serie_puerto_actual(), 0x3E8);
+  const unsigned char entrada[] = {0x4A, 0xFF, 0x00};
+  ASSERT_EQ(write(maestro, entrada, sizeof entrada), 3);
+  for (unsigned char esperado : entrada) {
+    std::int16_t to = 1;
+    EXPECT_EQ(static_cast<unsigned char>(leer_car_plazo(36, &to)), esperado);
+    EXPECT_EQ(to, 0);
+  }
+  enviar_car(static_cast<char>(0xFF));
+  enviar_car('D');
+  unsigned char salida[2] = {};
+  std::size_t leidos = 0;
+  for (int i = 0; i < 50 && leidos < 2; ++i) {
+    pollfd p{maestro, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t k = read(maestro, salida + leidos, 2 - leidos);
+    if (k > 0) leidos += static_cast<std::size_t>(k);
+  }
+  EXPECT_EQ(leidos, 2u);
+  EXPECT_EQ(salida[0], 0xFF);
+  EXPECT_EQ(salida[1], 'D');
+  cerrar_puerto_serie();
+  abrir_puerto_serie(3);  // closing released the device
+  cerrar_puerto_serie();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  close(maestro);
+}
+
+}  // namespace
