@@ -1,0 +1,179 @@
+// velkosim: runs a 68HC11 program on the bare core over a flat 64 KiB memory,
+// printing the registers after each instruction on request. A tool for checking
+// the core against hand-assembled programs; no board, no SCI, no interrupts.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/cpu.h"
+
+namespace {
+
+constexpr int salida_uso = 2;
+constexpr int salida_ilegal = 1;
+
+struct opciones {
+  const char* s19 = nullptr;
+  const char* bin = nullptr;
+  long at = -1;
+  long pc = -1;
+  long long pasos = -1;  // -1: until STOP, WAI or an illegal opcode
+  bool traza = false;
+};
+
+struct memoria {
+  std::uint8_t m[65536] = {};
+};
+
+std::uint8_t leer(void* ctx, std::uint16_t dir) { return static_cast<memoria*>(ctx)->m[dir]; }
+void escribir(void* ctx, std::uint16_t dir, std::uint8_t v) { static_cast<memoria*>(ctx)->m[dir] = v; }
+
+void uso() {
+  std::fprintf(stderr,
+               "uso: velkosim (--s19 FICHERO | --bin FICHERO --at DIR) [--pc DIR] [--steps N] [--trace]\n"
+               "  DIR y N en decimal, o en hexadecimal con 0x o $ delante.\n"
+               "  Sin --steps, la ejecución acaba tras STOP, WAI o un código ilegal (estado 1).\n");
+}
+
+int fallo(const char* formato, const char* dato) {
+  std::fprintf(stderr, "velkosim: ");
+  std::fprintf(stderr, formato, dato);
+  std::fprintf(stderr, "\n");
+  return salida_uso;
+}
+
+// Decimal, or hexadecimal after 0x or $; the whole text must be the number.
+bool numero(const char* texto, long long maximo, long long* valor) {
+  int base = 10;
+  const char* p = texto;
+  if (p[0] == '$') {
+    base = 16;
+    ++p;
+  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  }
+  if (*p == '\0' || *p == '-' || *p == '+' || *p == ' ') return false;
+  errno = 0;
+  char* fin = nullptr;
+  const long long v = std::strtoll(p, &fin, base);
+  if (errno != 0 || *fin != '\0' || v < 0 || v > maximo) return false;
+  *valor = v;
+  return true;
+}
+
+int analizar(int argc, char** argv, opciones* o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto valor = [&](const char* nombre) -> const char* {
+      if (i + 1 >= argc) return nullptr;
+      (void)nombre;
+      return argv[++i];
+    };
+    if (a == "--trace") {
+      o->traza = true;
+    } else if (a == "--s19" || a == "--bin" || a == "--at" || a == "--pc" || a == "--steps") {
+      const char* v = valor(a.c_str());
+      if (!v) return fallo("falta el valor de %s", a.c_str());
+      long long n = 0;
+      if (a == "--s19") {
+        o->s19 = v;
+      } else if (a == "--bin") {
+        o->bin = v;
+      } else if (a == "--steps") {
+        if (!numero(v, 1LL << 62, &n)) return fallo("número de pasos no válido: %s", v);
+        o->pasos = n;
+      } else {
+        if (!numero(v, 0xFFFF, &n)) return fallo("dirección no válida (0 a $FFFF): %s", v);
+        (a == "--at" ? o->at : o->pc) = static_cast<long>(n);
+      }
+    } else if (a == "-h" || a == "--help") {
+      uso();
+      return salida_uso;
+    } else {
+      fallo("argumento desconocido: %s", a.c_str());
+      uso();
+      return salida_uso;
+    }
+  }
+  if ((o->s19 != nullptr) == (o->bin != nullptr)) {
+    fallo("%s", "hace falta --s19 FICHERO o --bin FICHERO, uno de los dos");
+    uso();
+    return salida_uso;
+  }
+  if (o->bin && o->at < 0) return fallo("%s", "--bin necesita --at DIR");
+  if (o->s19 && o->at >= 0) return fallo("%s", "--at solo vale con --bin");
+  return 0;
+}
+
+struct cierre_fichero {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
+  std::unique_ptr<std::FILE, cierre_fichero> f(std::fopen(o.bin, "rb"));
+  if (!f) {
+    std::fprintf(stderr, "velkosim: no se puede abrir %s: %s\n", o.bin, std::strerror(errno));
+    return salida_uso;
+  }
+  std::vector<std::uint8_t> datos;
+  std::uint8_t bloque[4096];
+  std::size_t n;
+  while ((n = std::fread(bloque, 1, sizeof bloque, f.get())) > 0) {
+    datos.insert(datos.end(), bloque, bloque + n);
+    if (datos.size() > sizeof mem->m) break;
+  }
+  if (std::ferror(f.get())) {
+    std::fprintf(stderr, "velkosim: error al leer %s: %s\n", o.bin, std::strerror(errno));
+    return salida_uso;
+  }
+  if (datos.empty()) return fallo("el fichero %s está vacío", o.bin);
+  if (static_cast<std::size_t>(o.at) + datos.size() > sizeof mem->m)
+    return fallo("el programa de %s no cabe en la memoria desde --at", o.bin);
+  std::memcpy(mem->m + o.at, datos.data(), datos.size());
+  *inicio = o.at;
+  return 0;
+}
+
+int cargar_s19(const opciones& o, memoria*, long*) {
+  return fallo("--s19 no está disponible en esta versión (%s); conviértalo y use --bin", o.s19);
+}
+
+void trazar(const cpu6811& c) {
+  std::printf("PC=%04X A=%02X B=%02X X=%04X Y=%04X SP=%04X CC=%02X CYC=%" PRIu64 "\n", c.pc, c.a,
+              c.b, c.x, c.y, c.sp, c.ccr, c.ciclos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  opciones o;
+  if (int r = analizar(argc, argv, &o)) return r;
+  auto mem = std::make_unique<memoria>();
+  long inicio = 0;
+  if (int r = o.bin ? cargar_bin(o, mem.get(), &inicio) : cargar_s19(o, mem.get(), &inicio)) return r;
+
+  cpu6811 c;
+  c.bus = {mem.get(), leer, escribir};
+  cpu_reset(c, static_cast<std::uint16_t>(o.pc >= 0 ? o.pc : inicio));
+  for (long long i = 0; o.pasos < 0 || i < o.pasos; ++i) {
+    const std::uint16_t pc = c.pc;
+    // STOP ends the run even when S makes it a NOP, as it does after reset.
+    const bool stop = mem->m[pc] == 0xCF;
+    cpu_paso(c);
+    if (o.traza) trazar(c);
+    if (c.ilegales > 0) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "velkosim: código ilegal en $%04X\n", pc);
+      return salida_ilegal;
+    }
+    if (o.pasos < 0 && (stop || c.estado != estado_cpu::ejecutando)) break;
+  }
+  return 0;
+}
