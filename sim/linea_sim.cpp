@@ -1,0 +1,228 @@
+#include "sim/linea_sim.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sim/opciones.h"
+#include "sim/placa.h"
+
+namespace {
+
+using reloj_sim = std::chrono::steady_clock;
+
+// The board runs in slices of this much time, then sleeps until the wall clock
+// catches up.
+constexpr instante rebanada = 1'000'000;
+
+// PC events are stamped this far past what the board has run, so that one
+// instruction's overshoot never lies beyond a byte's start edge.
+constexpr instante margen = 50'000;
+
+struct orden {
+  enum class tipo : std::uint8_t { trama, dtr, velocidad };
+  tipo que;
+  instante t;
+  std::uint8_t dato = 0;
+  double bit = 0;
+  bool alto = false;
+};
+
+class linea_sim final : public linea {
+ public:
+  linea_sim(opciones_sim o, const byte* imagen, receptor_linea& r, std::unique_ptr<traza> tr)
+      : receptor_(r), tr_(std::move(tr)), sucesos_(std::move(o.sucesos)) {
+    origen_ = reloj_sim::now();
+    placa_iniciar(p_, tr_.get());
+    placa_fijar_entradas(p_, o.entradas);
+    if (o.cargada) placa_encender_cargada(p_, imagen);
+    else if (!o.apagada) placa_encender(p_);
+    rx_pc_.bit = bit_pc_;
+    hilo_ = std::thread([this] { correr(); });
+  }
+
+  ~linea_sim() override { cerrar(); }
+
+  void fijar_velocidad(unsigned baudios) override {
+    if (baudios == 0) return;
+    std::lock_guard lk(m_);
+    bit_pc_ = bit_ns(baudios);
+    ordenes_.push_back(orden{orden::tipo::velocidad, sello(), 0, bit_pc_, false});
+  }
+
+  int listo_enviar() override {
+    std::lock_guard lk(m_);
+    return ahora() >= ultima_salida_ ? 1 : 0;
+  }
+
+  void enviar(std::uint8_t c) override {
+    std::unique_lock lk(m_);
+    // Like the UART's holding register: the byte waits until the previous one has
+    // moved into the shift register, then follows it back to back.
+    while (!parar_ && ahora() < ultima_salida_)
+      hueco_.wait_until(lk, origen_ + std::chrono::nanoseconds(ultima_salida_));
+    if (parar_) return;
+    instante inicio = std::max(sello(), tx_libre_);
+    ordenes_.push_back(orden{orden::tipo::trama, inicio, c, bit_pc_, false});
+    ultima_salida_ = inicio;
+    tx_libre_ = inicio + static_cast<instante>(std::llround(10 * bit_pc_));
+  }
+
+  void dtr(bool alto) override {
+    std::lock_guard lk(m_);
+    if (parar_) return;
+    ordenes_.push_back(orden{orden::tipo::dtr, sello(), 0, 0, alto});
+  }
+
+  void cerrar() override {
+    {
+      std::lock_guard lk(m_);
+      if (parar_) return;
+      parar_ = true;
+    }
+    despertar_.notify_all();
+    hueco_.notify_all();
+    if (hilo_.joinable()) hilo_.join();
+    if (p_.dtr) {
+      traza_valor(tr_.get(), placa_ahora(p_), "dtr", 0);
+      placa_fijar_dtr(p_, false);
+    }
+  }
+
+ private:
+  instante ahora() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(reloj_sim::now() - origen_).count();
+  }
+  // The earliest moment a PC event may take effect: now, and never where the board has already been.
+  instante sello() const { return std::max(ahora(), horizonte_); }
+
+  static void entregar(void* ctx, const trama_recibida& r) {
+    auto& self = *static_cast<linea_sim*>(ctx);
+    if (r.rotura) self.receptor_.recibido_break();
+    else self.receptor_.recibido(r.dato);
+  }
+
+  // The board and the PC's receiver up to `t`.
+  void avanzar(instante t) {
+    placa_avanzar(p_, t);
+    muestreador_avanzar(rx_pc_, p_.s.txd, t, entregar, this);
+    onda_podar(p_.s.txd, rx_pc_.f == muestreador::fase::en_trama ? rx_pc_.inicio : rx_pc_.pos);
+  }
+
+  void aplicar(const orden& o) {
+    switch (o.que) {
+      case orden::tipo::trama: break;
+      case orden::tipo::velocidad: rx_pc_.bit = o.bit; break;
+      case orden::tipo::dtr:
+        if (o.alto != p_.dtr) traza_valor(tr_.get(), placa_ahora(p_), "dtr", o.alto ? 1 : 0);
+        placa_fijar_dtr(p_, o.alto);
+        break;
+    }
+  }
+
+  void aplicar(const suceso& s) {
+    switch (s.tipo) {
+      case tipo_suceso::entradas: placa_fijar_entradas(p_, s.valor); break;
+      case tipo_suceso::entrada: {
+        auto bit = static_cast<std::uint8_t>(1u << (s.valor - 1));
+        placa_fijar_entradas(p_, static_cast<std::uint8_t>(s.pulsada ? p_.entradas & ~bit : p_.entradas | bit));
+        break;
+      }
+      case tipo_suceso::reset: placa_pulsar_reset(p_); break;
+      case tipo_suceso::apagar: placa_apagar(p_); break;
+      case tipo_suceso::encender: placa_encender(p_); break;
+      case tipo_suceso::ruido: sci_ruido(p_.s, s.valor, placa_ahora(p_)); break;
+    }
+  }
+
+  // When the PC's receiver may next have something to hand over.
+  instante proxima_entrega() const {
+    if (rx_pc_.f == muestreador::fase::en_trama) return muestreador_fin_trama(rx_pc_);
+    for (const tramo_bajo& b : p_.s.txd.bajos)
+      if (b.fin > rx_pc_.pos) return std::max(b.inicio, rx_pc_.pos) + static_cast<instante>(9.6 * rx_pc_.bit);
+    return siempre;
+  }
+
+  void correr() {
+    std::vector<orden> pendientes;  // DTR and rate changes, in time order
+    std::size_t siguiente = 0;      // next scenario event
+    std::unique_lock lk(m_);
+    while (!parar_) {
+      instante objetivo = ahora();
+      horizonte_ = objetivo + margen;
+      for (const orden& o : ordenes_) {
+        if (o.que == orden::tipo::trama) onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
+        else pendientes.push_back(o);
+      }
+      ordenes_.clear();
+      hueco_.notify_all();
+      lk.unlock();
+
+      // Every event up to the target, in time order, each with the board run up to it.
+      for (;;) {
+        instante te = siempre;
+        bool es_suceso = false;
+        if (!pendientes.empty()) te = pendientes.front().t;
+        if (siguiente < sucesos_.size() && sucesos_[siguiente].ms * 1'000'000 < te) {
+          te = sucesos_[siguiente].ms * 1'000'000;
+          es_suceso = true;
+        }
+        if (te > objetivo) break;
+        avanzar(te);
+        if (es_suceso) {
+          aplicar(sucesos_[siguiente++]);
+        } else {
+          aplicar(pendientes.front());
+          pendientes.erase(pendientes.begin());
+        }
+      }
+      avanzar(objetivo);
+
+      instante despierta = std::min(objetivo + rebanada, proxima_entrega());
+      if (siguiente < sucesos_.size()) despierta = std::min(despierta, sucesos_[siguiente].ms * 1'000'000);
+      if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
+      lk.lock();
+      if (!parar_) despertar_.wait_until(lk, origen_ + std::chrono::nanoseconds(std::max(despierta, objetivo + 1)));
+    }
+  }
+
+  receptor_linea& receptor_;
+  std::unique_ptr<traza> tr_;
+  std::vector<suceso> sucesos_;
+  reloj_sim::time_point origen_;
+
+  // Shared with the program thread, under m_.
+  std::mutex m_;
+  std::condition_variable despertar_, hueco_;
+  std::deque<orden> ordenes_;
+  instante horizonte_ = margen;
+  bool parar_ = false;
+  double bit_pc_ = bit_ns(9600);
+  instante tx_libre_ = 0;       // the PC's shift register is free from here
+  instante ultima_salida_ = 0;  // start of the last byte handed to it
+
+  // The board thread's own.
+  placa p_;
+  muestreador rx_pc_;
+  std::thread hilo_;
+};
+
+}  // namespace
+
+std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* imagen_cargada,
+                                       receptor_linea& receptor, std::string& error) {
+  opciones_sim o;
+  if (!leer_opciones_sim(opciones, o, error)) return nullptr;
+  if (o.cargada && !imagen_cargada) {
+    error = "sim: cargada necesita el programa servidor";
+    return nullptr;
+  }
+  auto tr = std::make_unique<traza>();
+  if (!o.traza.empty() && !traza_abrir(*tr, o.traza, error)) return nullptr;
+  return std::make_unique<linea_sim>(std::move(o), imagen_cargada, receptor, std::move(tr));
+}

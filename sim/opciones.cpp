@@ -1,0 +1,161 @@
+#include "sim/opciones.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool hex_byte(const std::string& s, std::uint8_t& v) {
+  if (s.empty() || s.size() > 2) return false;
+  unsigned r = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    r = r * 16 + static_cast<unsigned>(d);
+  }
+  v = static_cast<std::uint8_t>(r);
+  return true;
+}
+
+bool milisegundos(const std::string& s, std::int64_t& v) {
+  if (s.empty() || s.size() > 12) return false;
+  v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::vector<std::string> palabras(const std::string& linea) {
+  std::vector<std::string> r;
+  std::istringstream in(linea);
+  std::string p;
+  while (in >> p) r.push_back(p);
+  return r;
+}
+
+// "<event>" from the words after the time; empty on success, else what is wrong.
+std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
+  const std::string& ev = w[1];
+  std::size_t args = w.size() - 2;
+  auto sin_args = [&](tipo_suceso t) -> std::string {
+    if (args != 0) return "\"" + ev + "\" no lleva argumentos";
+    s.tipo = t;
+    return "";
+  };
+  if (ev == "reset") return sin_args(tipo_suceso::reset);
+  if (ev == "apagar") return sin_args(tipo_suceso::apagar);
+  if (ev == "encender") return sin_args(tipo_suceso::encender);
+  if (ev == "entradas" || ev == "ruido") {
+    if (args != 1 || !hex_byte(w[2], s.valor)) return "\"" + ev + "\" lleva un byte en hexadecimal (HH)";
+    s.tipo = ev == "ruido" ? tipo_suceso::ruido : tipo_suceso::entradas;
+    return "";
+  }
+  if (ev == "entrada") {
+    if (args != 2 || w[2].size() != 1 || w[2][0] < '1' || w[2][0] > '8' || (w[3] != "on" && w[3] != "off"))
+      return "\"entrada\" lleva una entrada de 1 a 8 y on u off";
+    s.tipo = tipo_suceso::entrada;
+    s.valor = static_cast<std::uint8_t>(w[2][0] - '0');
+    s.pulsada = w[3] == "on";
+    return "";
+  }
+  return "suceso desconocido \"" + ev + "\"";
+}
+
+}  // namespace
+
+bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error) {
+  o = opciones_sim{};
+  if (texto.empty()) return true;
+  std::vector<std::string> vistas;
+  std::size_t desde = 0;
+  for (;;) {
+    std::size_t coma = texto.find(',', desde);
+    std::string op = texto.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde);
+    std::size_t igual = op.find('=');
+    std::string nombre = op.substr(0, igual);
+    std::string valor = igual == std::string::npos ? "" : op.substr(igual + 1);
+    if (op.empty()) {
+      error = "sim: opción vacía en \"" + texto + "\"";
+      return false;
+    }
+    if (std::find(vistas.begin(), vistas.end(), nombre) != vistas.end()) {
+      error = "sim: opción repetida \"" + nombre + "\"";
+      return false;
+    }
+    vistas.push_back(nombre);
+    bool con_valor = igual != std::string::npos;
+    if ((nombre == "apagada" || nombre == "cargada") && !con_valor) {
+      (nombre == "apagada" ? o.apagada : o.cargada) = true;
+    } else if (nombre == "entradas" && con_valor) {
+      if (!hex_byte(valor, o.entradas)) {
+        error = "sim: entradas= lleva el nivel de las entradas en hexadecimal (HH), no \"" + valor + "\"";
+        return false;
+      }
+    } else if ((nombre == "guion" || nombre == "traza") && con_valor) {
+      if (valor.empty()) {
+        error = "sim: " + nombre + "= lleva el nombre de un fichero";
+        return false;
+      }
+      (nombre == "guion" ? o.guion : o.traza) = valor;
+    } else {
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO)";
+      return false;
+    }
+    if (coma == std::string::npos) break;
+    desde = coma + 1;
+  }
+  if (o.apagada && o.cargada) {
+    error = "sim: apagada y cargada no van juntas";
+    return false;
+  }
+  return true;
+}
+
+bool analizar_guion(const std::string& texto, const std::string& nombre, std::vector<suceso>& sucesos,
+                    std::string& error) {
+  sucesos.clear();
+  std::istringstream in(texto);
+  std::string linea;
+  for (unsigned n = 1; std::getline(in, linea); ++n) {
+    if (!linea.empty() && linea.back() == '\r') linea.pop_back();
+    std::vector<std::string> w = palabras(linea);
+    if (w.empty() || w[0][0] == '#') continue;
+    auto fallo = [&](const std::string& que) {
+      error = "sim: guion " + nombre + ", línea " + std::to_string(n) + ": " + que;
+      return false;
+    };
+    suceso s;
+    if (!milisegundos(w[0], s.ms)) return fallo("\"" + w[0] + "\" no es un tiempo en milisegundos");
+    if (w.size() < 2) return fallo("falta el suceso tras el tiempo");
+    std::string que = analizar_suceso(w, s);
+    if (!que.empty()) return fallo(que);
+    sucesos.push_back(s);
+  }
+  std::stable_sort(sucesos.begin(), sucesos.end(), [](const suceso& a, const suceso& b) { return a.ms < b.ms; });
+  return true;
+}
+
+bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& error) {
+  if (!analizar_opciones(texto, o, error)) return false;
+  if (o.guion.empty()) return true;
+  std::ifstream f(o.guion, std::ios::binary);
+  if (!f) {
+    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream contenido;
+  contenido << f.rdbuf();
+  if (f.bad()) {
+    error = "sim: no se puede leer el guion " + o.guion;
+    return false;
+  }
+  return analizar_guion(contenido.str(), o.guion, o.sucesos, error);
+}

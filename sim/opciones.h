@@ -1,0 +1,38 @@
+// The simulated board's options (what follows "sim:" in a port setting) and its
+// scenario file: timed events that change the inputs, reset or power the board, or
+// make it send a stray byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class tipo_suceso : std::uint8_t { entradas, entrada, reset, apagar, encender, ruido };
+
+struct suceso {
+  std::int64_t ms = 0;  // from the opening of the line
+  tipo_suceso tipo = tipo_suceso::reset;
+  std::uint8_t valor = 0;  // entradas: the pin levels; entrada: the input 1 to 8; ruido: the byte
+  bool pulsada = false;    // entrada: on, the pin pulled low
+};
+
+struct opciones_sim {
+  bool apagada = false;
+  bool cargada = false;
+  std::uint8_t entradas = 0xFF;
+  std::string guion;  // path, empty for none
+  std::string traza;  // path, empty for none
+  std::vector<suceso> sucesos;  // in time order
+};
+
+// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH.
+// An empty text gives the defaults. On a fault returns false and says which in `error`.
+bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
+
+// Scenario lines "<ms> <event>"; blank lines and lines starting with '#' are skipped.
+// `nombre` names the scenario in messages. The events come out in time order.
+bool analizar_guion(const std::string& texto, const std::string& nombre, std::vector<suceso>& sucesos,
+                    std::string& error);
+
+// analizar_opciones, then reads and parses the scenario file if one is named.
+bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& error);

@@ -1,0 +1,229 @@
+#include "sim/placa.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint16_t ram_tam = 0x100;
+
+// Bootstrap-mode vectors at $BFD6-$BFFF point to three-byte jump slots that a
+// program keeps in RAM ($00C4 for the SCI up to $00FD for the clock monitor);
+// reset enters the firmware at $BF40. $BFC0-$BFD5 hold no vectors.
+std::uint8_t leer_vector(std::uint16_t dir) {
+  if (dir < 0xBFD6) return 0xFF;
+  std::uint16_t destino = dir >= 0xBFFE ? 0xBF40 : static_cast<std::uint16_t>(0x00C4 + (dir - 0xBFD6) / 2 * 3);
+  return static_cast<std::uint8_t>(dir & 1 ? destino & 0xFF : destino >> 8);
+}
+
+// Pins of port A bits 0-2 and of port D bits 2-5 have nothing wired that drives them
+// on the board: they read 0 while inputs.
+std::uint8_t leer_porta(const placa& p) {
+  std::uint8_t salidas = static_cast<std::uint8_t>(0x78 | (p.registros[reg_pactl] & 0x80));
+  return static_cast<std::uint8_t>(p.porta & salidas);
+}
+
+std::uint8_t leer_portd(placa& p) {
+  instante t = placa_ahora(p);
+  std::uint8_t v = static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C);
+  // PD0 and PD1 carry RxD and TxD: with the SCI on them they read the wire.
+  bool rxd = onda_alta(p.s.rxd, t);
+  bool txd = onda_alta(p.s.txd, t);
+  if ((p.s.sccr2 & sccr2_re) || !(p.ddrd & 0x01)) v |= rxd ? 0x01 : 0;
+  else v |= p.portd & 0x01;
+  if (p.s.sccr2 & sccr2_te) v |= txd ? 0x02 : 0;
+  else if (p.ddrd & 0x02) v |= p.portd & 0x02;
+  else v |= 0x02;
+  return v;
+}
+
+std::uint8_t leer_registro(placa& p, std::uint8_t r) {
+  instante t = placa_ahora(p);
+  switch (r) {
+    case reg_porta: return leer_porta(p);
+    case reg_portc:
+    case reg_portcl: return static_cast<std::uint8_t>((p.portc & p.ddrc) | (p.entradas & ~p.ddrc));
+    case reg_portb: return p.portb;
+    case reg_ddrc: return p.ddrc;
+    case reg_portd: return leer_portd(p);
+    case reg_ddrd: return p.ddrd;
+    case reg_baud:
+    case reg_sccr1:
+    case reg_sccr2:
+    case reg_scsr:
+    case reg_scdr: return sci_leer(p.s, r, t);
+    case reg_pprog: return eeprom_leer_pprog(p.e, t);
+    default: return p.registros[r];
+  }
+}
+
+void escribir_registro(placa& p, std::uint8_t r, std::uint8_t v) {
+  instante t = placa_ahora(p);
+  traza_direccion(p.tr, t, "write", registros_inicio + r, v);
+  switch (r) {
+    case reg_porta: p.porta = v; break;
+    case reg_portc: p.portc = v; break;
+    case reg_portb: p.portb = v; break;
+    case reg_ddrc: p.ddrc = v; break;
+    case reg_portd: p.portd = static_cast<std::uint8_t>(v & 0x3F); break;
+    case reg_ddrd: p.ddrd = static_cast<std::uint8_t>(v & 0x3F); break;
+    case reg_baud:
+    case reg_sccr1:
+    case reg_sccr2:
+    case reg_scsr:
+    case reg_scdr: sci_escribir(p.s, r, v, t); break;
+    case reg_pprog: eeprom_escribir_pprog(p.e, v, t); break;
+    case reg_portcl:
+    case reg_config: break;  // read-only here: CONFIG is itself an EEPROM cell
+    default: p.registros[r] = v; break;
+  }
+}
+
+std::uint8_t bus_leer(void* ctx, std::uint16_t dir) { return placa_leer(*static_cast<placa*>(ctx), dir); }
+void bus_escribir(void* ctx, std::uint16_t dir, std::uint8_t v) { placa_escribir(*static_cast<placa*>(ctx), dir, v); }
+
+void aviso_rotura(void* ctx, instante t) { traza_evento(static_cast<placa*>(ctx)->tr, t, "break"); }
+void aviso_eeprom(void* ctx, std::uint16_t dir, std::uint8_t v, instante t) {
+  traza_direccion(static_cast<placa*>(ctx)->tr, t, "eeprom", dir, v);
+}
+
+// The chip's state as reset leaves it, at the board's current time.
+void reiniciar_chip(placa& p) {
+  instante t = placa_ahora(p);
+  sci_reset(p.s, t);
+  eeprom_reset(p.e);
+  p.registros.fill(0);
+  p.registros[reg_spcr] = 0x04;
+  p.registros[reg_hprio] = 0xE5;  // bootstrap mode: RBOOT, SMOD and MDA set
+  p.registros[reg_init] = 0x01;   // RAM at $0000, registers at $1000
+  p.registros[reg_config] = 0x0D; // EEPROM on, no COP
+  p.porta = p.portb = p.portc = p.ddrc = p.portd = p.ddrd = 0;
+  p.fw = firmware{};
+}
+
+void arrancar_si_libre(placa& p) {
+  if (p.dtr) {
+    p.modo = modo_placa::reset;
+    return;
+  }
+  firmware_arrancar(p);
+}
+
+}  // namespace
+
+void placa_iniciar(placa& p, traza* tr) {
+  p.tr = tr;
+  p.ciclos = 0;
+  p.modo = modo_placa::apagada;
+  p.dtr = false;
+  p.entradas = 0xFF;
+  p.ram.fill(0);
+  p.s = sci{};
+  p.s.aviso_rotura = aviso_rotura;
+  p.s.ctx = &p;
+  p.e = eeprom{};
+  eeprom_borrar_todo(p.e);
+  p.e.aviso = aviso_eeprom;
+  p.e.ctx = &p;
+  p.cpu = cpu6811{};
+  p.cpu.bus = bus6811{&p, bus_leer, bus_escribir};
+  p.cpu.vectores = vectores_arranque;
+  reiniciar_chip(p);
+}
+
+void placa_encender(placa& p) {
+  if (p.modo != modo_placa::apagada) return;
+  traza_valor(p.tr, placa_ahora(p), "power", 1);
+  // Internal RAM comes up with no program in it.
+  p.ram.fill(0);
+  reiniciar_chip(p);
+  arrancar_si_libre(p);
+}
+
+void placa_apagar(placa& p) {
+  if (p.modo == modo_placa::apagada) return;
+  traza_valor(p.tr, placa_ahora(p), "power", 0);
+  reiniciar_chip(p);
+  p.modo = modo_placa::apagada;
+}
+
+void placa_fijar_dtr(placa& p, bool alto) {
+  if (alto == p.dtr) return;
+  p.dtr = alto;
+  if (p.modo == modo_placa::apagada) return;
+  if (alto) {
+    traza_evento(p.tr, placa_ahora(p), "reset");
+    reiniciar_chip(p);
+    p.modo = modo_placa::reset;
+  } else {
+    arrancar_si_libre(p);
+  }
+}
+
+void placa_pulsar_reset(placa& p) {
+  if (p.modo == modo_placa::apagada) return;
+  traza_evento(p.tr, placa_ahora(p), "reset");
+  reiniciar_chip(p);
+  arrancar_si_libre(p);
+}
+
+void placa_encender_cargada(placa& p, const std::uint16_t* imagen) {
+  if (p.modo != modo_placa::apagada) return;
+  traza_valor(p.tr, placa_ahora(p), "power", 1);
+  reiniciar_chip(p);
+  for (std::size_t i = 0; i < p.ram.size(); ++i) p.ram[i] = static_cast<std::uint8_t>(imagen[i]);
+  // The SCI as the firmware leaves it after a download: E / 256, transmitter and
+  // receiver on, everything sent.
+  p.s.baud = 0x22;
+  p.s.rx.bit = sci_bit(p.s);
+  p.s.sccr2 = sccr2_te | sccr2_re;
+  placa_ejecutar(p, 0x0000);
+}
+
+void placa_fijar_entradas(placa& p, std::uint8_t nivel) { p.entradas = nivel; }
+
+void placa_ejecutar(placa& p, std::uint16_t pc) {
+  cpu_reset(p.cpu, pc);
+  p.cpu.vectores = vectores_arranque;
+  p.cpu.sp = 0x00FF;
+  p.modo = modo_placa::programa;
+}
+
+void placa_avanzar(placa& p, instante hasta) {
+  const std::uint64_t tope = static_cast<std::uint64_t>(std::max<instante>(hasta, 0) / ns_por_ciclo);
+  while (p.ciclos < tope) {
+    switch (p.modo) {
+      case modo_placa::apagada:
+      case modo_placa::reset: p.ciclos = tope; break;
+      case modo_placa::firmware: firmware_paso(p, static_cast<instante>(tope) * ns_por_ciclo); break;
+      case modo_placa::programa:
+        p.ciclos += static_cast<std::uint64_t>(cpu_paso(p.cpu));
+        // The SCI interrupt, vector $BFD6, when one of its sources is enabled.
+        if ((p.s.sccr2 & 0xF0) && !(p.cpu.ccr & ccr_i)) {
+          sci_sincronizar(p.s, placa_ahora(p));
+          std::uint64_t antes = p.cpu.ciclos;
+          if (sci_interrupcion(p.s) && cpu_interrumpir(p.cpu, 0x16, true)) p.ciclos += p.cpu.ciclos - antes;
+        }
+        break;
+    }
+  }
+  sci_sincronizar(p.s, placa_ahora(p));
+}
+
+std::uint8_t placa_leer(placa& p, std::uint16_t dir) {
+  if (dir < ram_tam) return p.ram[dir];
+  if (dir >= registros_inicio && dir < registros_inicio + registros_tam)
+    return leer_registro(p, static_cast<std::uint8_t>(dir - registros_inicio));
+  if (eeprom_contiene(dir)) return eeprom_leer(p.e, dir, placa_ahora(p));
+  if (dir >= vectores_arranque && dir <= 0xBFFF) return leer_vector(dir);
+  return 0xFF;
+}
+
+void placa_escribir(placa& p, std::uint16_t dir, std::uint8_t valor) {
+  if (dir < ram_tam) {
+    p.ram[dir] = valor;
+  } else if (dir >= registros_inicio && dir < registros_inicio + registros_tam) {
+    escribir_registro(p, static_cast<std::uint8_t>(dir - registros_inicio), valor);
+  } else if (eeprom_contiene(dir)) {
+    eeprom_escribir(p.e, dir, valor, placa_ahora(p));
+  }
+}

@@ -1,0 +1,80 @@
+// The VELKO board around its 68HC11: the memory map (internal RAM, register block,
+// EEPROM, the bootstrap vectors), ports A to D, power and reset, and the time that
+// the chip has lived since the line opened, in E cycles.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/cpu.h"
+#include "sim/eeprom.h"
+#include "sim/firmware.h"
+#include "sim/sci.h"
+#include "sim/traza.h"
+
+inline constexpr std::uint16_t registros_inicio = 0x1000;
+inline constexpr std::uint16_t registros_tam = 0x40;
+inline constexpr std::uint16_t vectores_arranque = 0xBFC0;
+
+// Register offsets of the ports.
+enum : std::uint8_t {
+  reg_porta = 0x00, reg_portc = 0x03, reg_portb = 0x04, reg_portcl = 0x05, reg_ddrc = 0x07,
+  reg_portd = 0x08, reg_ddrd = 0x09, reg_pactl = 0x26, reg_spcr = 0x28, reg_hprio = 0x3C,
+  reg_init = 0x3D, reg_config = 0x3F,
+};
+
+enum class modo_placa : std::uint8_t {
+  apagada,
+  reset,     // held in reset (DTR high)
+  firmware,  // the bootstrap firmware has the chip
+  programa,  // the core runs code from memory
+};
+
+struct placa {
+  cpu6811 cpu;
+  std::array<std::uint8_t, 256> ram{};
+  std::array<std::uint8_t, registros_tam> registros{};  // registers without behaviour of their own
+  sci s;
+  eeprom e;
+  firmware fw;
+  traza* tr = nullptr;
+
+  std::uint8_t entradas = 0xFF;  // the level of the port C pins: inputs are active low
+  std::uint8_t porta = 0, portb = 0, portc = 0, ddrc = 0, portd = 0, ddrd = 0;
+
+  std::uint64_t ciclos = 0;  // E cycles since the line opened
+  modo_placa modo = modo_placa::apagada;
+  bool dtr = false;
+};
+
+inline instante placa_ahora(const placa& p) { return static_cast<instante>(p.ciclos) * ns_por_ciclo; }
+
+// A board at time 0, switched off, the EEPROM erased, tracing to `tr` (may be null).
+void placa_iniciar(placa& p, traza* tr);
+
+// Power: on with DTR low the chip starts its bootstrap firmware; with DTR high it
+// waits in reset. Off loses the internal RAM and releases the line.
+void placa_encender(placa& p);
+void placa_apagar(placa& p);
+
+// The reset line follows DTR: high holds the chip in reset, the drop starts the firmware.
+void placa_fijar_dtr(placa& p, bool alto);
+
+// A reset pulse (the reset button): the chip restarts its firmware unless DTR still holds it.
+void placa_pulsar_reset(placa& p);
+
+// Powers the board on as an earlier download left it: the 256 bytes of `imagen` in
+// RAM, running from $0000 with the SCI as the firmware leaves it.
+void placa_encender_cargada(placa& p, const std::uint16_t* imagen);
+
+void placa_fijar_entradas(placa& p, std::uint8_t nivel);
+
+// Runs the chip until its time reaches `hasta`.
+void placa_avanzar(placa& p, instante hasta);
+
+// The bus as the core sees it.
+std::uint8_t placa_leer(placa& p, std::uint16_t dir);
+void placa_escribir(placa& p, std::uint16_t dir, std::uint8_t valor);
+
+// Starts the core at `pc` in bootstrap mode, stack at $00FF, SCI as it is.
+void placa_ejecutar(placa& p, std::uint16_t pc);

@@ -1,0 +1,33 @@
+#include "sim/traza.h"
+
+#include <cerrno>
+#include <cstring>
+
+bool traza_abrir(traza& tr, const std::string& ruta, std::string& error) {
+  tr.f.reset(std::fopen(ruta.c_str(), "w"));
+  if (!tr.f) {
+    error = "sim: no se puede crear la traza " + ruta + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+static void escribir(traza* tr, instante t, const char* ev, const char* resto) {
+  if (!tr || !tr->f) return;
+  std::fprintf(tr->f.get(), "{\"t\": %.6f, \"ev\": \"%s\"%s}\n", static_cast<double>(t) / 1e9, ev, resto);
+  std::fflush(tr->f.get());
+}
+
+void traza_evento(traza* tr, instante t, const char* ev) { escribir(tr, t, ev, ""); }
+
+void traza_valor(traza* tr, instante t, const char* ev, unsigned val) {
+  char resto[32];
+  std::snprintf(resto, sizeof resto, ", \"val\": %u", val);
+  escribir(tr, t, ev, resto);
+}
+
+void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsigned val) {
+  char resto[48];
+  std::snprintf(resto, sizeof resto, ", \"addr\": %u, \"val\": %u", addr, val);
+  escribir(tr, t, ev, resto);
+}

@@ -1,0 +1,26 @@
+// The board's trace: one JSON object a line for each register write, DTR change,
+// reset, BREAK sent, bootstrap start byte, EEPROM change and power change, written
+// and flushed as it happens so that a reader sees it at once.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sim/trama.h"
+
+struct cierre_fichero {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct traza {
+  std::unique_ptr<std::FILE, cierre_fichero> f;
+};
+
+// Creates (or empties) the file at `ruta`; on failure says why in `error`.
+bool traza_abrir(traza& tr, const std::string& ruta, std::string& error);
+
+// Each call writes one line; a trace without a file, or a null one, writes nothing.
+void traza_evento(traza* tr, instante t, const char* ev);
+void traza_valor(traza* tr, instante t, const char* ev, unsigned val);
+void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsigned val);
