@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -146,16 +147,19 @@ bool analizar_guion(const std::string& texto, const std::string& nombre, std::ve
 bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& error) {
   if (!analizar_opciones(texto, o, error)) return false;
   if (o.guion.empty()) return true;
-  std::ifstream f(o.guion, std::ios::binary);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(o.guion.c_str(), "rb"), std::fclose);
   if (!f) {
     error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream contenido;
-  contenido << f.rdbuf();
-  if (f.bad()) {
-    error = "sim: no se puede leer el guion " + o.guion;
+  std::string contenido;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) contenido.append(buf, n);
+  // A directory opens but does not read.
+  if (std::ferror(f.get())) {
+    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
     return false;
   }
-  return analizar_guion(contenido.str(), o.guion, o.sucesos, error);
+  return analizar_guion(contenido, o.guion, o.sucesos, error);
 }

@@ -1,0 +1,156 @@
+#include "sim/opciones.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "link/qmserver.h"
+#include "sim/linea_sim.h"
+
+namespace {
+
+TEST(OpcionesSim, Buenas) {
+  const struct {
+    const char* texto;
+    bool apagada, cargada;
+    std::uint8_t entradas;
+    const char* traza;
+  } casos[] = {
+      {"", false, false, 0xFF, ""},
+      {"apagada", true, false, 0xFF, ""},
+      {"cargada", false, true, 0xFF, ""},
+      {"entradas=FE", false, false, 0xFE, ""},
+      {"entradas=0", false, false, 0x00, ""},
+      {"entradas=a5", false, false, 0xA5, ""},
+      {"cargada,entradas=7F,traza=/tmp/t.jsonl", false, true, 0x7F, "/tmp/t.jsonl"},
+      {"traza=/tmp/a=b", false, false, 0xFF, "/tmp/a=b"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    opciones_sim o;
+    std::string error;
+    ASSERT_TRUE(analizar_opciones(c.texto, o, error)) << error;
+    EXPECT_EQ(o.apagada, c.apagada);
+    EXPECT_EQ(o.cargada, c.cargada);
+    EXPECT_EQ(o.entradas, c.entradas);
+    EXPECT_EQ(o.traza, c.traza);
+  }
+}
+
+TEST(OpcionesSim, Malas) {
+  const struct {
+    const char* texto;
+    const char* mensaje;  // part of the message
+  } casos[] = {
+      {"encendida", "opción desconocida \"encendida\""},
+      {"Cargada", "opción desconocida \"Cargada\""},
+      {"cargada=1", "opción desconocida \"cargada=1\""},
+      {"entradas", "opción desconocida \"entradas\""},
+      {"entradas=", "entradas= lleva"},
+      {"entradas=100", "\"100\""},
+      {"entradas=GG", "\"GG\""},
+      {"guion=", "guion= lleva el nombre de un fichero"},
+      {"traza=", "traza= lleva el nombre de un fichero"},
+      {"cargada,", "opción vacía"},
+      {",cargada", "opción vacía"},
+      {"cargada,cargada", "opción repetida \"cargada\""},
+      {"entradas=00,entradas=FF", "opción repetida \"entradas\""},
+      {"apagada,cargada", "apagada y cargada no van juntas"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    opciones_sim o;
+    std::string error;
+    EXPECT_FALSE(analizar_opciones(c.texto, o, error));
+    EXPECT_NE(error.find(c.mensaje), std::string::npos) << error;
+  }
+}
+
+TEST(GuionSim, LineasBuenas) {
+  std::vector<suceso> s;
+  std::string error;
+  ASSERT_TRUE(analizar_guion("# comment\n\n  500 reset\n0 entradas 0f\r\n100 entrada 3 on\n100 entrada 8 off\n"
+                             "250\tapagar\n300 encender\n400 ruido FF\n",
+                             "g", s, error))
+      << error;
+  ASSERT_EQ(s.size(), 7u);
+  // Time order, same times kept in file order.
+  EXPECT_EQ(s[0].ms, 0);
+  EXPECT_EQ(s[0].tipo, tipo_suceso::entradas);
+  EXPECT_EQ(s[0].valor, 0x0F);
+  EXPECT_EQ(s[1].tipo, tipo_suceso::entrada);
+  EXPECT_EQ(s[1].valor, 3);
+  EXPECT_TRUE(s[1].pulsada);
+  EXPECT_EQ(s[2].valor, 8);
+  EXPECT_FALSE(s[2].pulsada);
+  EXPECT_EQ(s[3].tipo, tipo_suceso::apagar);
+  EXPECT_EQ(s[4].tipo, tipo_suceso::encender);
+  EXPECT_EQ(s[5].tipo, tipo_suceso::ruido);
+  EXPECT_EQ(s[5].valor, 0xFF);
+  EXPECT_EQ(s[6].tipo, tipo_suceso::reset);
+  EXPECT_EQ(s[6].ms, 500);
+}
+
+TEST(GuionSim, LineasMalas) {
+  const struct {
+    const char* texto;
+    const char* mensaje;
+  } casos[] = {
+      {"reset\n", "línea 1: \"reset\" no es un tiempo"},
+      {"-5 reset\n", "\"-5\" no es un tiempo"},
+      {"1.5 reset\n", "\"1.5\" no es un tiempo"},
+      {"0 reset\n100\n", "línea 2: falta el suceso"},
+      {"0 reinicio\n", "suceso desconocido \"reinicio\""},
+      {"0 reset ya\n", "\"reset\" no lleva argumentos"},
+      {"0 entradas\n", "\"entradas\" lleva un byte"},
+      {"0 entradas 1FF\n", "\"entradas\" lleva un byte"},
+      {"0 ruido zz\n", "\"ruido\" lleva un byte"},
+      {"0 entrada 0 on\n", "entrada de 1 a 8"},
+      {"0 entrada 9 on\n", "entrada de 1 a 8"},
+      {"0 entrada 1 ON\n", "on u off"},
+      {"0 entrada 1\n", "on u off"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    std::vector<suceso> s;
+    std::string error;
+    EXPECT_FALSE(analizar_guion(c.texto, "mi_guion", s, error));
+    EXPECT_NE(error.find("guion mi_guion"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.mensaje), std::string::npos) << error;
+  }
+}
+
+struct receptor_mudo final : receptor_linea {
+  void recibido(std::uint8_t) override {}
+  void recibido_break() override {}
+};
+
+TEST(AbrirLineaSim, RechazaAntesDeEmpezar) {
+  std::string malo = testing::TempDir() + "guion_malo.txt";
+  std::ofstream(malo) << "10 reset\nzz\n";
+  const struct {
+    std::string opciones;
+    std::string mensaje;
+  } casos[] = {
+      {"turbo", "opción desconocida \"turbo\""},
+      {"guion=/no/existe/guion.txt", "no se puede leer el guion /no/existe/guion.txt"},
+      {"guion=" + malo, "línea 2"},
+      {"traza=/no/existe/traza.jsonl", "no se puede crear la traza /no/existe/traza.jsonl"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opciones);
+    receptor_mudo rx;
+    std::string error;
+    EXPECT_EQ(abrir_linea_sim(c.opciones, imagen_servidor.data(), rx, error), nullptr);
+    EXPECT_NE(error.find(c.mensaje), std::string::npos) << error;
+  }
+}
+
+TEST(AbrirLineaSim, GuionQueEsUnDirectorio) {
+  receptor_mudo rx;
+  std::string error;
+  EXPECT_EQ(abrir_linea_sim("guion=" + testing::TempDir(), imagen_servidor.data(), rx, error), nullptr);
+  EXPECT_NE(error.find("no se puede leer el guion"), std::string::npos) << error;
+}
+
+}  // namespace
