@@ -30,8 +30,8 @@ TEST_F(arranque, PlacaFriaSeCargaConLaBarraYLuegoEjecuta) {
   arrancar("SALIDA(1,ON);\n", "", {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
   // The second start-up, inside the program loop, finds the server running and says nothing.
-  ASSERT_TRUE(term.esperar(" OK!!\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r"));
-  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r"));
+  ASSERT_TRUE(term.esperar(" OK!!\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
   auto ev = eventos();
   EXPECT_EQ(contar(ev, "boot"), 1u);
@@ -44,7 +44,7 @@ TEST_F(arranque, PlacaFriaSeCargaConLaBarraYLuegoEjecuta) {
 
 TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
   arrancar("", "", {"-com1"});
-  ASSERT_TRUE(term.esperar(" OK!!"));
+  ASSERT_TRUE(term.esperar(" OK!!")) << term.pantalla();
   ASSERT_TRUE(terminar());
   const std::string& crudo = term.cruda();
   EXPECT_NE(crudo.find("\033[92mRESET DE LA TARJETA VELKO\n\r\033[36mCARGANDO SOFTWARE\n\r\n\r\033[93m0%     50%   100%\n\r"),
@@ -54,7 +54,7 @@ TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
 
 TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
   arrancar("SALIDA(1,ON);\n", "apagada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + no_detectada + "\n\r" + texto_prompt));
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::string p = term.pantalla();
   EXPECT_EQ(ocurrencias(p, "no detectada"), 2u);
@@ -65,7 +65,7 @@ TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
 
 TEST_F(arranque, SinPlacaYSinFicheroSeAvisaUnaVez) {
   arrancar("", "apagada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt));
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(ocurrencias(term.pantalla(), "no detectada"), 1u);
 }
@@ -76,15 +76,15 @@ TEST_F(arranque, ResetDuranteLaCorridaYRecargaAntesDelSiguiente) {
   carpeta.escribir("guion.txt", "5000 reset\n");
   arrancar("REPITE(0) {\nESPERA(1);\n}\n", "guion=" + (carpeta.ruta() / "guion.txt").string(), {"-com1", "prog.vlk"},
            true);
-  ASSERT_TRUE(term.esperar(carga_completa));
-  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(1);\n\r"));
-  ASSERT_TRUE(term.esperar(" \n\rLinea 2: RESET de la placa VELKO\n\r"));
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(1);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(" \n\rLinea 2: RESET de la placa VELKO\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   carpeta.escribir("prog.vlk", "SALIDA(2,ON);\n");
   term.linea("prog.vlk");
   // The bar's counters carry on from the first download, and still fill the bar.
-  ASSERT_TRUE(term.esperar(carga_completa));
-  ASSERT_TRUE(term.esperar(std::string("Linea 1: SALIDA(2,ON);\n\r") + texto_terminado));
+  ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string("Linea 1: SALIDA(2,ON);\n\r") + texto_terminado)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(ocurrencias(term.pantalla(), "\u2588"), 32u);
   auto ev = eventos();
@@ -100,11 +100,11 @@ TEST_F(arranque, PlacaApagadaDuranteLaCorrida) {
   carpeta.escribir("guion.txt", "1500 apagar\n");
   arrancar("REPITE(0) {\nSALIDA(1,ON);\nESPERA(1);\n}\n", "cargada,guion=" + (carpeta.ruta() / "guion.txt").string(),
            {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 3: ESPERA(1);\n\r"));
-  ASSERT_TRUE(term.esperar(" \n\rLinea 3: RESET de la placa VELKO\n\r"));
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar("Linea 3: ESPERA(1);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(" \n\rLinea 3: RESET de la placa VELKO\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.linea("prog.vlk");
-  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt));
+  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(ocurrencias(term.pantalla(), "LEYENDO PROGRAMA"), 1u);
 }

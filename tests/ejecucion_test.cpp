@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 
 #include "tests/velko_prueba.h"
 
@@ -141,23 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ejecucion, RepiteCeroParaConEspacio) {
   arrancar("REPITE(0) {\nSALIDA(1,ON);\nSALIDA(1,OFF);\n}\n", "cargada", {"-com1", "prog.vlk"}, true);
   // Several passes first: the loop does not end by itself.
-  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r"));
-  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r"));
-  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r")) << term.pantalla();
   term.escribir(" ");
-  ASSERT_TRUE(term.esperar("Programa interrumpido por usuario\n\r"));
+  ASSERT_TRUE(term.esperar("Programa interrumpido por usuario\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::string p = term.pantalla();
-  EXPECT_TRUE(std::regex_search(p, std::regex(" \n\rLinea [234]: Programa interrumpido por usuario\n\r"))) << p;
+  // The REPITE's own line or the line of the last statement run inside it.
+  bool linea_valida = false;
+  for (const char* n : {"2", "3", "4"})
+    linea_valida |= p.find(std::string(" \n\rLinea ") + n + ": Programa interrumpido por usuario\n\r") != std::string::npos;
+  EXPECT_TRUE(linea_valida) << p;
   EXPECT_EQ(p.find("Programa terminado"), std::string::npos);
 }
 
 TEST_F(ejecucion, RepiteCeroConCuerpoVacioParaConEspacio) {
   arrancar("SALIDA(1,ON);\nREPITE(0) { }\nSALIDA(2,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r")) << term.pantalla();
   term.leer_durante(300ms);
   term.escribir(" ");
-  ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r"));
+  ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(term.pantalla().find("SALIDA(2"), std::string::npos);
 }
@@ -192,17 +195,17 @@ class pausa : public prueba_velko, public ::testing::WithParamInterface<caso_pau
 TEST_P(pausa, PDetieneHastaLaSiguienteTecla) {
   const caso_pausa& c = GetParam();
   arrancar("SALIDA(1,ON);\nESPERA(5);\nSALIDA(2,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(5);\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(5);\n\r")) << term.pantalla();
   term.escribir(c.tecla_pausa);
-  ASSERT_TRUE(term.esperar("PROGRAMA PARADO. Pulse una tecla para continuar\n"));
+  ASSERT_TRUE(term.esperar("PROGRAMA PARADO. Pulse una tecla para continuar\n")) << term.pantalla();
   // Well past the rest of the wait: the pause holds the run.
   term.leer_durante(1500ms);
   EXPECT_EQ(term.pantalla().find("SALIDA(2"), std::string::npos);
   term.escribir(c.tecla_siguiente);
   if (c.sigue) {
-    ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado));
+    ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado)) << term.pantalla();
   } else {
-    ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r"));
+    ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r")) << term.pantalla();
   }
   ASSERT_TRUE(terminar());
   std::vector<std::uint16_t> esperadas = {0x10};
@@ -218,17 +221,17 @@ INSTANTIATE_TEST_SUITE_P(Pausa, pausa,
 
 TEST_F(ejecucion, OtraTeclaDuranteLaCorridaSeIgnora) {
   arrancar("ESPERA(5);\nSALIDA(2,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 1: ESPERA(5);\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 1: ESPERA(5);\n\r")) << term.pantalla();
   term.escribir("x");
-  ASSERT_TRUE(term.esperar(std::string("Linea 2: SALIDA(2,ON);\n\r") + texto_terminado));
+  ASSERT_TRUE(term.esperar(std::string("Linea 2: SALIDA(2,ON);\n\r") + texto_terminado)) << term.pantalla();
   ASSERT_TRUE(terminar());
 }
 
 TEST_F(ejecucion, EspacioDuranteEsperaParaEnSuLinea) {
   arrancar("SALIDA(1,ON);\nESPERA(50);\nSALIDA(2,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(50);\n\r"));
+  ASSERT_TRUE(term.esperar("Linea 2: ESPERA(50);\n\r")) << term.pantalla();
   term.escribir(" ");
-  ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r", 3s));
+  ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r", 3s)) << term.pantalla();
   ASSERT_TRUE(terminar());
 }
 
@@ -243,14 +246,14 @@ class espera_cero : public prueba_velko, public ::testing::WithParamInterface<ca
 TEST_P(espera_cero, PideUnaTeclaSinPlegarla) {
   const caso_espera_cero& c = GetParam();
   arrancar("SALIDA(1,ON);\nESPERA(0);\nSALIDA(2,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\rLinea 2: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n"));
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\rLinea 2: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n")) << term.pantalla();
   term.leer_durante(200ms);
   EXPECT_EQ(term.pantalla().find("SALIDA(2"), std::string::npos);
   term.escribir(c.tecla);
   if (c.sigue)
-    ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado));
+    ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado)) << term.pantalla();
   else
-    ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r"));
+    ASSERT_TRUE(term.esperar(" \n\rLinea 2: Programa interrumpido por usuario\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
   // No ESPERA trace for a wait for a key, and no pause for "p".
   EXPECT_EQ(term.pantalla().find("ESPERA(0)"), std::string::npos);

@@ -54,10 +54,10 @@ TEST_F(ejemplo, MotorVaYVuelve) {
 
 TEST_F(ejemplo, PulsadorSigueALaEntradaHastaElEspacio) {
   correr("pulsador.vlk", "cargada,entradas=FE");
-  ASSERT_TRUE(term.esperar("SALIDA(1,ON);\n\r"));
-  ASSERT_TRUE(term.esperar("SALIDA(1,ON);\n\r"));
+  ASSERT_TRUE(term.esperar("SALIDA(1,ON);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("SALIDA(1,ON);\n\r")) << term.pantalla();
   term.escribir(" ");
-  ASSERT_TRUE(term.esperar("Programa interrumpido por usuario\n\r"));
+  ASSERT_TRUE(term.esperar("Programa interrumpido por usuario\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(term.pantalla().find("SALIDA(1,OFF)"), std::string::npos);
 }
@@ -65,10 +65,10 @@ TEST_F(ejemplo, PulsadorSigueALaEntradaHastaElEspacio) {
 TEST_F(ejemplo, TeclaEsperaDosTeclas) {
   correr("tecla.vlk", "cargada");
   for (int k = 0; k < 2; ++k) {
-    ASSERT_TRUE(term.esperar("PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n"));
+    ASSERT_TRUE(term.esperar("PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n")) << term.pantalla();
     term.escribir("x");
   }
-  ASSERT_TRUE(term.esperar(texto_terminado));
+  ASSERT_TRUE(term.esperar(texto_terminado)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1004), (std::vector<std::uint16_t>{0x04, 0x00}));
 }

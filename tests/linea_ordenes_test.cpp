@@ -64,22 +64,22 @@ class aceptada : public prueba_velko {};
 TEST_F(aceptada, FicheroDeDoceCaracteresSeLeeTrasElArranque) {
   // Twelve characters is a full 8.3 name: accepted, and tried at once.
   arrancar("", "cargada", {"-com1", "abcdefgh.vlk"}, true);
-  ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r"));
-  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: abcdefgh.vlk\n\r"));
-  ASSERT_TRUE(term.esperar("Error!: No se puede cargar el programa\n\r"));
+  ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: abcdefgh.vlk\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Error!: No se puede cargar el programa\n\r")) << term.pantalla();
   EXPECT_TRUE(terminar());
 }
 
 TEST_F(aceptada, MenosHDetrasDelPuertoEsUnNombreDeFichero) {
   arrancar("", "cargada", {"-com1", "-h"}, true);
-  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: -h\n\r"));
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: -h\n\r")) << term.pantalla();
   EXPECT_EQ(term.pantalla().find("Sintaxis:"), std::string::npos);
   EXPECT_TRUE(terminar());
 }
 
 TEST_F(aceptada, SoloElPuertoLlevaAlPrompt) {
   arrancar("", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r"));
+  ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r")) << term.pantalla();
   EXPECT_TRUE(terminar());
   // With the server answering, the start-up says nothing.
   std::string p = term.pantalla();

@@ -10,7 +10,7 @@ class sesion : public prueba_velko {};
 
 TEST_F(sesion, EnterEnElPrimerPromptTermina) {
   arrancar("", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.linea("");
   auto estado = term.esperar_fin();
   ASSERT_TRUE(estado.has_value());
@@ -20,21 +20,21 @@ TEST_F(sesion, EnterEnElPrimerPromptTermina) {
 
 TEST_F(sesion, ElNombreDelPromptSeEjecutaYElSiguientePromptVuelve) {
   arrancar("SALIDA(1,ON);\n", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.linea("prog.vlk");
-  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: prog.vlk\n\r"));
-  ASSERT_TRUE(term.esperar("ANALIZANDO PROGRAMA........OK!\n\r"));
-  ASSERT_TRUE(term.esperar(texto_ejecutando));
-  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r"));
-  ASSERT_TRUE(term.esperar(texto_terminado));
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: prog.vlk\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("ANALIZANDO PROGRAMA........OK!\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(texto_ejecutando)) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(texto_terminado)) << term.pantalla();
   EXPECT_TRUE(terminar());
 }
 
 TEST_F(sesion, FicheroInexistente) {
   arrancar("", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.linea("noexiste.vlk");
-  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: noexiste.vlk\n\rError!: No se puede cargar el programa\n\r"));
+  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: noexiste.vlk\n\rError!: No se puede cargar el programa\n\r")) << term.pantalla();
   EXPECT_TRUE(terminar());
 }
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(sesion, FinDeEntradaEnElPromptTermina) {
   arrancar("", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(texto_prompt));
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.fin_entrada();
   auto estado = term.esperar_fin();
   ASSERT_TRUE(estado.has_value());
