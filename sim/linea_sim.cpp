@@ -17,8 +17,11 @@ namespace {
 using reloj_sim = std::chrono::steady_clock;
 
 // The board runs in slices of this much time, then sleeps until the wall clock
-// catches up.
+// catches up: short ones while bytes are on the wire, so that answers reach the
+// PC as their frames end, longer ones while the line is quiet. A PC event wakes it.
 constexpr instante rebanada = 1'000'000;
+constexpr instante rebanada_quieta = 5'000'000;
+constexpr instante quietud = 100'000'000;  // quiet this long after the PC's last event
 
 // PC events are stamped this far past what the board has run, so that one
 // instruction's overshoot never lies beyond a byte's start edge.
@@ -53,6 +56,7 @@ class linea_sim final : public linea {
     std::lock_guard lk(m_);
     bit_pc_ = bit_ns(baudios);
     ordenes_.push_back(orden{orden::tipo::velocidad, sello(), 0, bit_pc_, false});
+    despertar_.notify_one();
   }
 
   int listo_enviar() override {
@@ -71,12 +75,14 @@ class linea_sim final : public linea {
     ordenes_.push_back(orden{orden::tipo::trama, inicio, c, bit_pc_, false});
     ultima_salida_ = inicio;
     tx_libre_ = inicio + static_cast<instante>(std::llround(10 * bit_pc_));
+    despertar_.notify_one();
   }
 
   void dtr(bool alto) override {
     std::lock_guard lk(m_);
     if (parar_) return;
     ordenes_.push_back(orden{orden::tipo::dtr, sello(), 0, 0, alto});
+    despertar_.notify_one();
   }
 
   void cerrar() override {
@@ -151,10 +157,12 @@ class linea_sim final : public linea {
   void correr() {
     std::vector<orden> pendientes;  // DTR and rate changes, in time order
     std::size_t siguiente = 0;      // next scenario event
+    instante ultimo_pc = 0;         // when the PC last did something on the line
     std::unique_lock lk(m_);
     while (!parar_) {
       instante objetivo = ahora();
       horizonte_ = objetivo + margen;
+      if (!ordenes_.empty()) ultimo_pc = objetivo;
       for (const orden& o : ordenes_) {
         if (o.que == orden::tipo::trama) onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
         else pendientes.push_back(o);
@@ -183,7 +191,9 @@ class linea_sim final : public linea {
       }
       avanzar(objetivo);
 
-      instante despierta = std::min(objetivo + rebanada, proxima_entrega());
+      bool quieta = objetivo - ultimo_pc > quietud && p_.s.rxd.bajos.empty() && p_.s.txd.bajos.empty() &&
+                    p_.s.tx == sci::envio::nada;
+      instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
       if (siguiente < sucesos_.size()) despierta = std::min(despierta, sucesos_[siguiente].ms * 1'000'000);
       if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();
