@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <ostream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,10 +13,12 @@
 #include "link/bootstrp_error.h"
 #include "link/linea_prueba.h"
 #include "link/placa_prueba.h"
+#include "link/qmserver.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
 #include "s19/s19.h"
 #include "s19/s19_prueba.h"
+#include "sim/linea_sim.h"
 
 namespace {
 
@@ -95,6 +101,8 @@ struct caso_carga {
   std::vector<trozo> trozos;
 };
 
+void PrintTo(const caso_carga& c, std::ostream* os) { *os << c.nombre; }
+
 std::vector<byte> bajando(int n) {
   std::vector<byte> v(n);
   for (int i = 0; i < n; ++i) v[i] = static_cast<byte>(0xFF - i);
@@ -171,6 +179,70 @@ TEST_F(CargaS19, CodigoUnoEsElMensajeDelLector) {
   fijar_nerror_bootstrp(1);
   EXPECT_EQ(getloaderror(), nullptr);
   fijar_nerror_bootstrp(0);
+}
+
+// The values written to PORTB, in order, as the simulated board's trace shows them.
+std::vector<unsigned> escrituras_portb(const std::string& traza) {
+  std::vector<unsigned> v;
+  std::string t = prueba_s19::leer_todo(traza);
+  const std::string marca = "\"ev\": \"write\", \"addr\": 4100, \"val\": ";
+  for (std::size_t i = t.find(marca); i != std::string::npos; i = t.find(marca, i + 1))
+    v.push_back(static_cast<unsigned>(std::stoul(t.substr(i + marca.size()))));
+  return v;
+}
+
+TEST(CargaS19Simulada, ProgramaEnsambladoCorreEnLaRam) {
+  // Copies all of internal RAM, its own code included, to PORTB one byte at a time.
+  const char* fuente =
+      "        .text\n"
+      "inicio: ldx   #0\n"
+      "otro:   ldaa  0,x\n"
+      "        staa  0x1004\n"
+      "        inx\n"
+      "        cpx   #0x0100\n"
+      "        bne   otro\n"
+      "fin:    bra   fin\n"
+      "tabla:  .byte 0xa5,0x5a,0x01,0x80,0xff,0x7f,0x10,0x20,0x30,0x40,0x50,0x60,0x70\n"
+      "        .ascii \"cargado desde un fichero S19\"\n";
+  prueba_s19::dir_temporal d;
+  ASSERT_TRUE(prueba_s19::ensamblar(d, fuente, 0x0000));
+  // srec_cat writes bare line feeds.
+  ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta() + "' && srec_cat prog.bin -binary "
+                                   "-execution-start-address=0 -o prog.s19 -motorola "
+                                   "-disable=header -disable=data-count"));
+  std::string bin = prueba_s19::leer_todo(d.de("prog.bin"));
+  ASSERT_GT(bin.size(), 37u);
+  std::string nombre = d.de("prog");  // ".S19" is appended
+  ASSERT_EQ(std::rename(d.de("prog.s19").c_str(), d.de("prog.S19").c_str()), 0);
+  nombre.resize(nombre.size() + 5);
+  sfichs19 img;
+  ASSERT_EQ(abrir_s19(nombre.data(), &img, 1), 1) << texto(geterrors19());
+  EXPECT_GT(getnregs19(img), 1);
+
+  serie_reiniciar();
+  const std::string traza = d.de("traza.jsonl");
+  std::string error;
+  auto l = abrir_linea_sim("traza=" + traza, imagen_servidor.data(), serie(), error);
+  ASSERT_TRUE(l) << error;
+  serie_abrir_linea(std::move(l));
+  llamadas = 0;
+  int r = cargars19_ramint(img, contar);
+  cerrar_s19(img);
+  ASSERT_EQ(r, 1) << texto(getloaderror());
+  EXPECT_EQ(llamadas, 256);
+
+  std::vector<unsigned> esperado(256, 0);
+  for (std::size_t i = 0; i < bin.size(); ++i) esperado[i] = static_cast<unsigned char>(bin[i]);
+  // The program needs a few milliseconds; the limit only stops a hung run.
+  std::vector<unsigned> visto;
+  for (int i = 0; i < 200 && visto.size() < 256; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    visto = escrituras_portb(traza);
+  }
+  serie_reiniciar();
+  ASSERT_GE(visto.size(), 256u);
+  visto.resize(256);
+  EXPECT_EQ(visto, esperado);
 }
 
 }  // namespace
