@@ -852,4 +852,14 @@ TEST_F(Servidor, ProgramaEepromConSusEsperas) {
   EXPECT_EQ(s.pprog[2].first - s.pprog[1].first, espera);
 }
 
+TEST_F(Servidor, VariosBytesDeEepromYLecturaDespues) {
+  enviar({0x45, 0x10, 0xB6, 0x04, 0x00, 0x00, 0x80, 0xFF, 0x5A});
+  EXPECT_EQ(s.salida, (std::vector<std::uint8_t>{0x00, 0x80, 0xFF, 0x5A}));
+  EXPECT_EQ(s.pprog.size(), 4u * 4 + 1);
+  EXPECT_EQ(s.pprog.back().second, 0x00);
+  s.salida.clear();
+  enviar({0x41, 0x10, 0xB6, 0x04, 0x00});
+  EXPECT_EQ(s.salida, (std::vector<std::uint8_t>{0x00, 0x80, 0xFF, 0x5A}));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "s19/s19.h"
 #include "sim/cpu.h"
 
 namespace {
@@ -141,8 +142,31 @@ int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
   return 0;
 }
 
-int cargar_s19(const opciones& o, memoria*, long*) {
-  return fallo("--s19 no está disponible en esta versión (%s); conviértalo y use --bin", o.s19);
+// Every record goes into memory; the run starts by default at the first record's address.
+int cargar_s19(const opciones& o, memoria* mem, long* inicio) {
+  // The reader may append ".S19" in place: it needs room for four more characters.
+  std::vector<char> nombre(std::strlen(o.s19) + 5, '\0');
+  std::memcpy(nombre.data(), o.s19, std::strlen(o.s19));
+  sfichs19 img{};
+  if (!abrir_s19(nombre.data(), &img, 1)) {
+    const char* m = geterrors19();
+    std::fprintf(stderr, "velkosim: %s: %s\n", nombre.data(), m ? m : "error de lectura");
+    return salida_uso;
+  }
+  const std::uint16_t n = getnregs19(img);
+  for (std::uint16_t r = 1; r <= n; ++r) {
+    std::uint16_t dir = 0;
+    byte cod[37];
+    byte tam = 0;
+    leerdir_s19(img, r, &dir);
+    leercod_s19(img, r, cod, &tam);
+    if (r == 1) *inicio = dir;
+    // A record may run past $FFFF; the address wraps as the chip's would.
+    for (byte i = 0; i < tam; ++i) mem->m[static_cast<std::uint16_t>(dir + i)] = static_cast<std::uint8_t>(cod[i]);
+  }
+  cerrar_s19(img);
+  if (n == 0) return fallo("%s no tiene ningún registro de datos", nombre.data());
+  return 0;
 }
 
 void trazar(const cpu6811& c) {

@@ -1,0 +1,66 @@
+// Speed of the 68HC11 core running free (unpaced) on a flat memory bus, in E cycles
+// per second of host time and as a multiple of the real chip's 2 MHz E clock.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "link/qmserver.h"
+#include "sim/cpu.h"
+
+namespace {
+
+constexpr double reloj_e = 2'000'000.0;
+
+struct memoria_plana {
+  std::array<std::uint8_t, 65536> m{};
+};
+
+std::uint8_t leer(void* ctx, std::uint16_t dir) { return static_cast<memoria_plana*>(ctx)->m[dir]; }
+void escribir(void* ctx, std::uint16_t dir, std::uint8_t v) { static_cast<memoria_plana*>(ctx)->m[dir] = v; }
+
+void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, std::uint16_t inicio) {
+  memoria_plana mem;
+  for (std::size_t i = 0; i < imagen_servidor.size(); ++i) mem.m[i] = static_cast<std::uint8_t>(imagen_servidor[i]);
+  for (std::size_t i = 0; i < programa.size(); ++i) mem.m[inicio + i] = programa[i];
+  cpu6811 c;
+  c.bus = {&mem, leer, escribir};
+  cpu_reset(c, inicio);
+  c.sp = 0x01FF;
+  for (auto _ : estado) {
+    for (int i = 0; i < 100'000; ++i) cpu_paso(c);
+  }
+  benchmark::DoNotOptimize(c.a);
+  const double ciclos = static_cast<double>(c.ciclos);
+  estado.counters["ciclos_E"] = benchmark::Counter(ciclos, benchmark::Counter::kIsRate);
+  estado.counters["veces_2MHz"] = benchmark::Counter(ciclos / reloj_e, benchmark::Counter::kIsRate);
+}
+
+// The server's delay routine at $00E1 (DEY, CPY #0, BNE), called over and over.
+void BM_espera_del_servidor(benchmark::State& estado) {
+  medir(estado, {0x8D, 0xDF,   // $0100 BSR $00E1
+                 0x20, 0xFC},  //       BRA $0100
+        0x0100);
+}
+BENCHMARK(BM_espera_del_servidor);
+
+// A 256-byte copy from $4000 to $5000 through X and Y, repeated.
+void BM_copia_de_memoria(benchmark::State& estado) {
+  medir(estado, {0xCE, 0x40, 0x00,        // $0200 LDX #$4000
+                 0x18, 0xCE, 0x50, 0x00,  //       LDY #$5000
+                 0xC6, 0x00,              //       LDAB #0 (256 passes)
+                 0xA6, 0x00,              // $0209 LDAA 0,X
+                 0x18, 0xA7, 0x00,        //       STAA 0,Y
+                 0x08,                    //       INX
+                 0x18, 0x08,              //       INY
+                 0x5A,                    //       DECB
+                 0x26, 0xF5,              //       BNE $0209
+                 0x20, 0xEA},             //       BRA $0200
+        0x0200);
+}
+BENCHMARK(BM_copia_de_memoria);
+
+}  // namespace
+
+BENCHMARK_MAIN();
