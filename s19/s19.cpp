@@ -155,6 +155,9 @@ int leer_fichero(fichero_texto* f, sfichs19* ss19, int modo) {
   while (tipo == 1) {
     registros1 leido{};
     if (!leer_registro(f, modo, &fin_anterior, &leido)) return 0;
+    // The image counts records and bytes in 16 bits; a file that would overflow
+    // them does not fit in an image any more than one that exhausts the heap.
+    if (ss19->nreg == 0xFFFF || ss19->nbytes + leido.tam > 0xFFFF) return fallo(e_memoria);
     auto* r = new (std::nothrow) registros1(leido);
     if (r == nullptr) return fallo(e_memoria);
     ++ss19->nreg;

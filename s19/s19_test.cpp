@@ -272,6 +272,39 @@ TEST_F(S19Lectura, FalloDejaLaImagenVaciaYReutilizable) {
   EXPECT_EQ(geterrors19(), nullptr);
 }
 
+TEST_F(S19Lectura, ContadoresDe16BitsLlenos) {
+  // Records of 37 bytes one after the other, round the address space and on.
+  const std::vector<byte> datos(37, 0x42);
+  struct {
+    const char* nombre;
+    int registros;
+    bool cabe;
+  } casos[] = {
+      {"65527 bytes", 1771, true},
+      {"65564 bytes", 1772, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::string t;
+    for (int k = 0; k < c.registros; ++k) t += registro((37u * k) & 0xFFFF, datos, "\n");
+    EXPECT_EQ(leer(t + s9, 0), c.cabe ? 1 : 0);
+    EXPECT_EQ(texto(geterrors19()), texto(c.cabe ? nullptr : texto_codigo[6]));
+    EXPECT_EQ(getnbytes19(img), c.cabe ? 37 * c.registros : 0);
+    liberar_s19(&img);
+  }
+  // Empty records at one address: the record count is what fills up.
+  std::string vacio = registro(0x0000, {}, "\n");
+  std::string t;
+  t.reserve(vacio.size() * 65536);
+  for (int k = 0; k < 65535; ++k) t += vacio;
+  EXPECT_EQ(leer(t + s9, 1), 1);
+  EXPECT_EQ(getnregs19(img), 65535);
+  liberar_s19(&img);
+  EXPECT_EQ(leer(t + vacio + s9, 1), 0);
+  EXPECT_STREQ(geterrors19(), texto_codigo[6]);
+  EXPECT_EQ(getnregs19(img), 0);
+}
+
 // Reads an S19 file made by the tools and lays its records out over a 64 KiB
 // space; gives the bytes from `origen` on, as many as `largo`.
 std::vector<byte> contenido(sfichs19 img, unsigned origen, std::size_t largo) {
