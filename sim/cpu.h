@@ -36,13 +36,19 @@ struct cpu6811 {
 
 inline std::uint16_t cpu_d(const cpu6811& c) { return static_cast<std::uint16_t>(c.a << 8 | c.b); }
 
-// Reset state: CCR with S, X and I set, running at `pc`.
+// Reset state: CCR with S, X and I set, running at `pc`; `ciclos` and `ilegales` start
+// at 0, A, B, X, Y and SP are cleared (undefined on the chip). `bus` and `vectores`
+// are kept: they belong to the board and its mode.
 void cpu_reset(cpu6811& c, std::uint16_t pc);
 
 // Executes one instruction (or one idle cycle while waiting or stopped); returns its E cycles.
+// Opcode 00 (TEST, special test mode only) traps as illegal, as it does in every other mode.
 int cpu_paso(cpu6811& c);
 
 // Takes the interrupt whose vector lies at `vectores` + `desplazamiento` if
 // `enmascarable` is false or the I bit is clear: stacks the registers (unless WAI
-// already did), sets I and jumps. Returns 1 when the interrupt was taken.
+// already did), sets I and jumps (12 E cycles, 3 after WAI, added to `ciclos`).
+// Returns 1 when the interrupt was taken. XIRQ (desplazamiento 0x34) is masked by X
+// instead of I and sets both; while masked it still ends STOP, and execution goes on
+// after the STOP instruction.
 int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable);

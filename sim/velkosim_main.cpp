@@ -72,15 +72,11 @@ bool numero(const char* texto, long long maximo, long long* valor) {
 int analizar(int argc, char** argv, opciones* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto valor = [&](const char* nombre) -> const char* {
-      if (i + 1 >= argc) return nullptr;
-      (void)nombre;
-      return argv[++i];
-    };
+    auto valor = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--trace") {
       o->traza = true;
     } else if (a == "--s19" || a == "--bin" || a == "--at" || a == "--pc" || a == "--steps") {
-      const char* v = valor(a.c_str());
+      const char* v = valor();
       if (!v) return fallo("falta el valor de %s", a.c_str());
       long long n = 0;
       if (a == "--s19") {
