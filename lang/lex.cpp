@@ -27,8 +27,9 @@ constexpr int max_identificador = 50;
 char carsig = ' ';
 std::int16_t nlexerror = 0;
 
-// Consumes the look-ahead into *car and reads the next byte in its place.
-int leer_caracter(char* car, fichero_texto* fd) {
+// Consumes the look-ahead into *car and reads the next byte in its place. It runs
+// once per byte of the program, so it is inlined into every loop that calls it.
+[[gnu::always_inline]] inline int leer_caracter(char* car, fichero_texto* fd) {
   char anterior = carsig;
   char leido;
   int n = ft_leer(fd, &leido, 1);
@@ -74,9 +75,13 @@ int leer_identificador(char* cad, fichero_texto* fd) {
   return 1;
 }
 
+// The first letter is compared before the whole word: most words of a program
+// (those of its comments above all) then cost one comparison per entry.
+bool misma_palabra(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+
 int es_instruccion(const char* identif, tipo_token* t) {
   for (std::size_t i = 0; i < token_instruccion.size(); ++i)
-    if (std::strcmp(identif, instruccion[i]) == 0) {
+    if (misma_palabra(identif, instruccion[i])) {
       t->tipo = token_instruccion[i];
       return 1;
     }
@@ -84,10 +89,10 @@ int es_instruccion(const char* identif, tipo_token* t) {
 }
 
 int es_idpred(const char* identif, tipo_token* t) {
-  if (std::strcmp(identif, id_on) == 0) t->tipo = t_on;
-  else if (std::strcmp(identif, id_off) == 0) t->tipo = t_off;
-  else if (std::strcmp(identif, id_derecha) == 0) t->tipo = t_derecha;
-  else if (std::strcmp(identif, id_izquierda) == 0) t->tipo = t_izquierda;
+  if (misma_palabra(identif, id_on)) t->tipo = t_on;
+  else if (misma_palabra(identif, id_off)) t->tipo = t_off;
+  else if (misma_palabra(identif, id_derecha)) t->tipo = t_derecha;
+  else if (misma_palabra(identif, id_izquierda)) t->tipo = t_izquierda;
   else return 0;
   return 1;
 }

@@ -91,7 +91,10 @@ std::string describir_nodo(const sentencias* n) {
 
 std::string describir(const sentencias* ls) {
   std::string d;
-  for (; ls; ls = ls->ss) d += (d.empty() ? "" : " ") + describir_nodo(ls);
+  for (; ls; ls = ls->ss) {
+    if (!d.empty()) d += ' ';
+    d += describir_nodo(ls);
+  }
   return d;
 }
 
