@@ -53,10 +53,12 @@ fichero_texto* ft_abrir(const char* nombre) {
   return f;
 }
 
-int ft_leer(fichero_texto* f, char* buf, int n) {
+namespace {
+
+// Consume n raw bytes; each carriage return among them is dropped, and one in
+// the last place is made up for by reading on.
+[[gnu::noinline]] int leer_peticion(fichero_texto* f, char* buf, int n) {
   int entregados = 0;
-  // Consume n raw bytes; each carriage return among them is dropped, and one in
-  // the last place is made up for by reading on.
   for (int i = 0; i < n; ++i) {
     char c;
     int r = byte_crudo(f, &c);
@@ -69,6 +71,27 @@ int ft_leer(fichero_texto* f, char* buf, int n) {
     buf[entregados++] = c;
   }
   return entregados;
+}
+
+}  // namespace
+
+int ft_leer(fichero_texto* f, char* buf, int n) {
+  // One byte, as the lexer asks for it, straight from the buffer while it holds
+  // one; the same as the general read, where a carriage return in the last place
+  // reads on.
+  if (n == 1) {
+    while (!f->fin && f->pos < f->lleno) {
+      char c = f->buf[f->pos++];
+      if (c == '\r') continue;
+      if (c == '\x1a') {
+        f->fin = true;
+        return 0;
+      }
+      *buf = c;
+      return 1;
+    }
+  }
+  return leer_peticion(f, buf, n);
 }
 
 void ft_cerrar(fichero_texto* f) {
