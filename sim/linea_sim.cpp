@@ -87,8 +87,14 @@ class linea_sim final : public linea {
 
   void cerrar() override {
     {
-      std::lock_guard lk(m_);
-      if (parar_) return;
+      std::unique_lock lk(m_);
+      if (parar_ || cerrando_) return;
+      cerrando_ = true;
+      // As a serial port's close drains its output first, the bytes already sent
+      // reach the board, and the board acts on them, before the line goes.
+      instante drenado = tx_libre_ + 200'000;
+      hueco_.wait_for(lk, std::chrono::nanoseconds(drenado - ahora()) + std::chrono::seconds(1),
+                      [&] { return corrido_ >= drenado; });
       parar_ = true;
     }
     despertar_.notify_all();
@@ -197,6 +203,8 @@ class linea_sim final : public linea {
       if (siguiente < sucesos_.size()) despierta = std::min(despierta, sucesos_[siguiente].ms * 1'000'000);
       if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();
+      corrido_ = objetivo;
+      hueco_.notify_all();
       if (!parar_) despertar_.wait_until(lk, origen_ + std::chrono::nanoseconds(std::max(despierta, objetivo + 1)));
     }
   }
@@ -212,6 +220,8 @@ class linea_sim final : public linea {
   std::deque<orden> ordenes_;
   instante horizonte_ = margen;
   bool parar_ = false;
+  bool cerrando_ = false;
+  instante corrido_ = 0;  // the board has run up to here
   double bit_pc_ = bit_ns(9600);
   instante tx_libre_ = 0;       // the PC's shift register is free from here
   instante ultima_salida_ = 0;  // start of the last byte handed to it

@@ -317,6 +317,14 @@ TEST_F(LineaSim, ArranqueConCeroYCincuentaYCinco) {
   EXPECT_TRUE(contiene(t, "\"ev\": \"boot\", \"val\": 0"));
 }
 
+TEST_F(LineaSim, CerrarDejaLlegarLoYaEnviado) {
+  abrir_servidor();
+  ASSERT_TRUE(vivo());
+  escribir(0x1004, {0x0C});
+  l->cerrar();
+  EXPECT_TRUE(contiene(lineas(traza), "\"ev\": \"write\", \"addr\": 4100, \"val\": 12"));
+}
+
 TEST(LineaSimCierre, CerrarEsIdempotenteYCallaLaLinea) {
   receptor_prueba rx;
   std::string error;
