@@ -53,6 +53,10 @@ using tipo_centrada = cent;
 using tipo_sif = sif;
 using tipo_srepite = srep;
 
+// Line numbers are kept in 16 bits and printed as their unsigned value, so lines past
+// 32767 still print as themselves.
+inline unsigned linea_impresa(std::int16_t nlinea) { return static_cast<std::uint16_t>(nlinea); }
+
 // Releases every list node and statement record of the tree, nested lists included.
 void liberar_ast(sentencias* ls);
 // Releases one statement record of kind ts that no list node holds, its body included.

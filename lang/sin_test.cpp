@@ -395,3 +395,14 @@ TEST(SinLargo, BloqueDeDoscientasMilSentencias) {
 }
 
 }  // namespace
+
+TEST(SinLargo, LineasPasadasLas32767SeImprimenComoSon) {
+  // The 16-bit counter wraps to negative values past 32767; printed, the line is still itself.
+  std::string texto(39999, '\n');
+  texto += "SALIDA(1,ON)\n";
+  int error = 0;
+  arbol_ptr ast = analizar_texto(texto, &error);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(get_num_sin_error(), 8);
+  EXPECT_EQ(linea_impresa(get_linea_error()), 40000u);
+}

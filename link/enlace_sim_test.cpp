@@ -158,9 +158,7 @@ TEST_F(EnlaceSim, EepromBytesAreProgrammed) {
   const byte datos[] = {0x00, 0x80, 0xFF, 0x5A};
   EXPECT_EQ(qmsave_eeprom(0xB610, 4, datos, contar), 1);
   EXPECT_EQ(llamadas, 4);
-  // The last echo comes before that byte is programmed: let the server finish it
-  // and return to its loop, or the read's header overruns its receiver.
-  retardo_ms(50);
+  // Read back at once: the last byte's programming must not swallow the next command.
   byte leidos[4] = {};
   EXPECT_EQ(qmreceive_block(0xB610, 4, leidos, contar), 1);
   EXPECT_EQ(std::vector<byte>(leidos, leidos + 4), std::vector<byte>(datos, datos + 4));

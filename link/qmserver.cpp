@@ -1,6 +1,7 @@
 #include "link/qmserver.h"
 
 #include "link/serie.h"
+#include "platform/reloj.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ int qmreceive_block(std::uint16_t dir, std::uint16_t tam, byte* buff, byte_callb
   return 1;
 }
 
+// Longer than the server's programming delay of 40128 E cycles at 2 MHz.
+constexpr unsigned ms_programar_eeprom = 25;
+
 int qmsave_eeprom(std::uint16_t dir, std::uint16_t tam, const byte* buff, byte_callback eeprcar) {
   vaciar_buffer();
   cabecera(c_eeprom, dir, tam);
@@ -73,6 +77,9 @@ int qmsave_eeprom(std::uint16_t dir, std::uint16_t tam, const byte* buff, byte_c
     if (recibir(plazo_eco_eeprom) != dato) return 0;
     eeprcar();
   }
+  // The server echoes each byte before it programs it; let the last one finish
+  // (about 20 ms), or the next command would overrun its receiver and be lost.
+  if (tam > 0) retardo_ms(ms_programar_eeprom);
   return 1;
 }
 

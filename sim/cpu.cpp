@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::uint16_t vector_irq = 0x32;
 constexpr std::uint16_t vector_xirq = 0x34;
 constexpr std::uint16_t vector_swi = 0x36;
 constexpr std::uint16_t vector_ilegal = 0x38;
