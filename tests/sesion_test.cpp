@@ -75,3 +75,19 @@ TEST_F(sesion, FinDeEntradaEnElPromptTermina) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of the last port write are on the line when the prompt shows; ending
+// the program at once must not lose them.
+TEST_F(sesion, LaUltimaEscrituraLlegaAunqueSeTermineEnSeguida) {
+  arrancar("SALIDA(1,ON);\n", "cargada", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
+  term.linea("");
+  auto estado = term.esperar_fin();
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_EQ(*estado, 0);
+  EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1008), std::vector<std::uint16_t>{0x10});
+}
+
+}  // namespace

@@ -23,7 +23,8 @@ void prueba_velko::arrancar(const std::string& programa, const std::string& opci
 }
 
 bool prueba_velko::terminar() {
-  if (!term.esperar(texto_prompt)) return false;
+  // The prompt may already be the last thing on the screen, matched by the caller.
+  if (!term.pantalla().ends_with(texto_prompt) && !term.esperar(texto_prompt)) return false;
   term.linea("");
   auto estado = term.esperar_fin();
   return estado.has_value() && *estado == 0 && term.pantalla().ends_with(texto_fin);

@@ -32,7 +32,7 @@ class prueba_velko : public ::testing::Test {
   void arrancar(const std::string& programa, const std::string& opciones_sim = "cargada",
                 std::vector<std::string> argumentos = {"-com1", "prog.vlk"}, bool sin_color = false);
 
-  // Answers the next prompt with ENTER and waits for the end: true when the program
+  // Answers the prompt on the screen, or the next one, with ENTER and waits for the end: true when the program
   // said goodbye and exited with status 0.
   bool terminar();
 
