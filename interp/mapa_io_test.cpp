@@ -38,6 +38,8 @@ struct secuencia {
   const char* nombre;
   std::vector<paso> pasos;
 };
+// Shown by name in test listings.
+void PrintTo(const secuencia& c, std::ostream* os) { *os << c.nombre; }
 
 class copia_de_puertos : public ::testing::TestWithParam<secuencia> {};
 

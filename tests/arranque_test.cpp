@@ -141,3 +141,53 @@ TEST_F(arranque, RuidoDeLaPlacaNoMolesta) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board switched off in the middle of the download: the bar stays part-filled,
+// the failure line follows it, and the start-up before the named file finds no board.
+// When the machine is so slow or fast that the switch-off misses the download, the
+// scenario is moved and tried again.
+TEST(arranque_fallida, PlacaApagadaDuranteLaCarga) {
+  const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
+  const std::string fallo = "\n\rError en inicializacion de la tarjeta\n\r";
+  int ms = 1450;
+  for (int intento = 0; intento < 4; ++intento) {
+    SCOPED_TRACE(ms);
+    carpeta_temporal carpeta;
+    carpeta.escribir("prog.vlk", "SALIDA(1,ON);\n");
+    carpeta.escribir("guion.txt", std::to_string(ms) + " apagar\n");
+    terminal term;
+    opciones_programa o;
+    o.argumentos = {"-com1", "prog.vlk"};
+    o.com[0] = "sim:guion=" + (carpeta.ruta() / "guion.txt").string();
+    o.sin_color = true;
+    ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+    ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
+    term.linea("");
+    ASSERT_TRUE(term.esperar_fin().has_value());
+    std::string p = term.pantalla();
+    if (p.find(" OK!!") != std::string::npos) {
+      ms -= 250;  // the download was over: switch off sooner
+      continue;
+    }
+    std::size_t barra = p.find(barra_vacia);
+    if (barra == std::string::npos) {
+      ms += 300;  // switched off before the download began
+      continue;
+    }
+    std::size_t tras_barra = barra + barra_vacia.size();
+    std::size_t donde_fallo = p.find(fallo, tras_barra);
+    ASSERT_NE(donde_fallo, std::string::npos) << p;
+    // Only blocks between the empty bar and the failure line, fewer than a full bar.
+    std::string bloques = p.substr(tras_barra, donde_fallo - tras_barra);
+    EXPECT_EQ(bloques, repetir("\u2588", static_cast<int>(ocurrencias(bloques, "\u2588")))) << p;
+    EXPECT_LT(ocurrencias(bloques, "\u2588"), 16u) << p;
+    EXPECT_EQ(p.substr(donde_fallo + fallo.size(), std::string(no_detectada).size()), no_detectada) << p;
+    EXPECT_EQ(p.find("LEYENDO"), std::string::npos) << p;
+    return;
+  }
+  FAIL() << "the switch-off never fell inside the download";
+}
+
+}  // namespace

@@ -30,6 +30,8 @@ struct caso_puertos {
   std::vector<escritura> escrituras;  // after the initialisation
   const char* trazas;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_puertos& c, std::ostream* os) { *os << c.nombre; }
 
 class puertos : public prueba_velko, public ::testing::WithParamInterface<caso_puertos> {};
 
@@ -80,6 +82,8 @@ struct caso_si {
   const char* programa;
   std::vector<escritura> escrituras;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_si& c, std::ostream* os) { *os << c.nombre; }
 
 class condicion : public prueba_velko, public ::testing::WithParamInterface<caso_si> {};
 
@@ -115,6 +119,8 @@ struct caso_repite {
   std::size_t trazas;  // SALIDA trace lines
   std::size_t escrituras;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_repite& c, std::ostream* os) { *os << c.nombre; }
 
 class repite : public prueba_velko, public ::testing::WithParamInterface<caso_repite> {};
 
@@ -189,6 +195,8 @@ struct caso_pausa {
   const char* tecla_siguiente;
   bool sigue;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_pausa& c, std::ostream* os) { *os << c.nombre; }
 
 class pausa : public prueba_velko, public ::testing::WithParamInterface<caso_pausa> {};
 
@@ -240,6 +248,8 @@ struct caso_espera_cero {
   const char* tecla;
   bool sigue;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_espera_cero& c, std::ostream* os) { *os << c.nombre; }
 
 class espera_cero : public prueba_velko, public ::testing::WithParamInterface<caso_espera_cero> {};
 

@@ -25,6 +25,8 @@ struct caso_rechazo {
   std::vector<std::string> argumentos;
   std::string mensaje;  // the last thing on the screen
 };
+// Shown by name in test listings.
+void PrintTo(const caso_rechazo& c, std::ostream* os) { *os << c.nombre; }
 
 class rechazo : public ::testing::TestWithParam<caso_rechazo> {};
 

@@ -43,6 +43,8 @@ struct caso_error {
   const char* programa;
   const char* informe;
 };
+// Shown by name in test listings.
+void PrintTo(const caso_error& c, std::ostream* os) { *os << c.nombre; }
 
 class error_de_analisis : public prueba_velko, public ::testing::WithParamInterface<caso_error> {};
 
