@@ -62,7 +62,7 @@ constexpr std::array<paso_inicial, 7> inicializacion = {{
 
 void traza_linea(std::int16_t nlinea) {
   color(14);
-  consola_printf("Linea %u: ", static_cast<unsigned>(nlinea));
+  consola_printf("Linea %u: ", linea_impresa(nlinea));
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ int interpreta_espera(sesp* esp) {
   if (esp == nullptr) return detener(error_puntero_nulo);
   intlinea = esp->nlinea;
   if (esp->seg == 0) {
-    salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", static_cast<unsigned>(intlinea));
+    salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", linea_impresa(intlinea));
     return tecla_para_continuar();
   }
   traza_linea(intlinea);

@@ -315,3 +315,17 @@ TEST_F(ejecucion, SinTerminalLaEsperaDeTeclaPara) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line numbers are 16-bit: past 32767 they still print as themselves.
+TEST_F(ejecucion, LineasAltasEnLaTraza) {
+  arrancar(std::string(40000, '\n') + "SALIDA(1,ON);\nESPERA(0);\n", "cargada", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar("Linea 40001: SALIDA(1,ON);\n\rLinea 40002: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n"))
+      << term.pantalla();
+  term.escribir(" ");
+  ASSERT_TRUE(term.esperar(" \n\rLinea 40002: Programa interrumpido por usuario\n\r")) << term.pantalla();
+  ASSERT_TRUE(terminar());
+}
+
+}  // namespace
