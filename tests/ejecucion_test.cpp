@@ -137,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(caso_repite{"tres", "REPITE(3) SALIDA(1,ON);\n", 3, 3},
                       caso_repite{"uno", "REPITE(1) { SALIDA(1,ON); SALIDA(1,OFF); }\n", 2, 2},
                       caso_repite{"cuerpo_vacio", "REPITE(5) { }\nSALIDA(2,ON);\n", 1, 1},
+                      caso_repite{"cuerpo_ausente", "SALIDA(1,ON);\nREPITE(3)\n", 1, 1},
                       // The inner REPITE runs its full count on every pass of the outer one.
                       caso_repite{"anidado", "REPITE(2) REPITE(3) SALIDA(1,ON);\n", 6, 6},
                       caso_repite{"anidado_en_bloques", "REPITE(3) {\nSALIDA(1,ON);\nREPITE(2) {\nSALIDA(2,ON);\n}\n}\n", 9, 9},
