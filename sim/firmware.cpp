@@ -53,7 +53,7 @@ void firmware_paso(placa& p, instante hasta) {
       placa_escribir(p, reg(reg_scdr), fw.eco);
       fw.eco_pendiente = false;
       if (fw.cargados == 256) {
-        empezar(p, 0xFF, 0x0000);
+        placa_ejecutar(p, 0x0000);  // its boot event was traced when 0xFF arrived
         return;
       }
     }
