@@ -1,0 +1,175 @@
+// A serial device that fails: one that disappears in the middle of a run, and one
+// that cannot be opened at all (missing, held by another process, not permitted).
+// The program says so in one line and goes on as with a lost or missing board.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <system_error>
+
+#include "tests/fallos_apoyo.h"
+#include "tests/velko_prueba.h"
+
+namespace {
+
+constexpr const char* no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
+
+// The number after the last "Linea " that starts a trace line before `hasta`.
+std::string linea_de_la_ultima_traza(const std::string& p, std::size_t hasta, const std::string& sentencia) {
+  std::size_t t = p.rfind(": " + sentencia, hasta);
+  if (t == std::string::npos) return {};
+  std::size_t l = p.rfind("Linea ", t);
+  if (l == std::string::npos) return {};
+  return p.substr(l + 6, t - l - 6);
+}
+
+TEST(dispositivo, DesapareceDuranteLaCorrida) {
+  carpeta_temporal carpeta;
+  ASSERT_FALSE(carpeta.ruta().empty());
+  carpeta.escribir("prog.vlk", "REPITE(0) {\nSALIDA(1,ON);\nSALIDA(1,OFF);\n}\n");
+  placa_pty placa;
+  ASSERT_TRUE(placa.lista()) << std::strerror(errno);
+  placa.empezar();
+
+  terminal term;
+  opciones_programa o;
+  o.argumentos = {"-com1", "prog.vlk"};
+  o.com[0] = placa.ruta();
+  o.sin_color = true;
+  ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+  // The server answers at once: no reset, no download.
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r"))) << term.pantalla();
+  ASSERT_TRUE(term.esperar(texto_ejecutando)) << term.pantalla();
+  for (int pasada = 0; pasada < 3; ++pasada) ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r")) << term.pantalla();
+  EXPECT_GE(placa.escrituras(), escrituras_iniciales.size() + 6);
+
+  placa.desconectar();
+  const std::string aviso = "Se ha perdido el puerto " + placa.ruta() + ": ";
+  ASSERT_TRUE(term.esperar(aviso)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(": RESET de la placa VELKO\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string("\n\r") + texto_prompt)) << term.pantalla();
+
+  // At the prompt, with the device gone, the program sleeps: no thread spins on the dead line.
+  auto antes = tiempo_cpu(term.pid());
+  term.leer_durante(2s);
+  auto despues = tiempo_cpu(term.pid());
+  ASSERT_TRUE(antes && despues);
+  EXPECT_LT(*despues - *antes, 500ms) << "CPU time while idle at the prompt";
+
+  std::string p = term.pantalla();
+  std::size_t parada = p.find(": RESET de la placa VELKO\n\r");
+  std::size_t inicio_parada = p.rfind(" \n\rLinea ", parada);
+  ASSERT_NE(inicio_parada, std::string::npos) << p;
+  // The run stops on the line of the last statement it ran.
+  std::string linea_parada = p.substr(inicio_parada + 9, parada - inicio_parada - 9);
+  EXPECT_EQ(linea_parada, linea_de_la_ultima_traza(p, inicio_parada, "SALIDA(")) << p;
+  // One line for the loss, ended, before the stop.
+  std::size_t a = p.find(aviso);
+  EXPECT_EQ(veces(p, "Se ha perdido"), 1u) << p;
+  EXPECT_LT(a, inicio_parada);
+  std::size_t fin_aviso = p.find("\n\r", a);
+  ASSERT_NE(fin_aviso, std::string::npos);
+  EXPECT_GT(fin_aviso, a + aviso.size()) << "the loss names no reason: " << p;
+
+  // The next program finds a silent line: no board, and no second report of the loss.
+  term.linea("prog.vlk");
+  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
+  term.linea("");
+  auto estado = term.esperar_fin();
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_EQ(*estado, 0);
+  p = term.pantalla();
+  EXPECT_TRUE(p.ends_with(texto_fin)) << p;
+  EXPECT_EQ(veces(p, "Se ha perdido"), 1u) << p;
+  EXPECT_EQ(p.find("RESET DE LA TARJETA"), std::string::npos) << p;
+}
+
+enum class impedimento { no_existe, bloqueado, exclusivo, sin_permiso };
+
+struct caso_apertura {
+  const char* nombre;
+  impedimento causa;
+  bool sin_privilegios;  // run the program as an ordinary user even when the tests run as root
+  const char* motivo;    // part of the reason the line gives
+};
+// Shown by name in test listings.
+void PrintTo(const caso_apertura& c, std::ostream* os) { *os << c.nombre; }
+
+constexpr uid_t usuario_comun = 65534;
+
+class apertura : public ::testing::TestWithParam<caso_apertura> {};
+
+TEST_P(apertura, UnaLineaConElMotivoYLuegoSinPlaca) {
+  const caso_apertura& c = GetParam();
+  carpeta_temporal carpeta;
+  ASSERT_FALSE(carpeta.ruta().empty());
+  placa_pty placa;
+  ASSERT_TRUE(placa.lista());
+  std::string ruta = placa.ruta();
+  int sujeta = -1;
+  switch (c.causa) {
+    case impedimento::no_existe:
+      ruta = (carpeta.ruta() / "ttyUSB9").string();
+      break;
+    case impedimento::bloqueado:
+      // Another program holds the device as the program itself would.
+      sujeta = open(ruta.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(sujeta, 0);
+      ASSERT_EQ(flock(sujeta, LOCK_EX | LOCK_NB), 0);
+      break;
+    case impedimento::exclusivo:
+      sujeta = open(ruta.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(sujeta, 0);
+      ASSERT_EQ(ioctl(sujeta, TIOCEXCL), 0);
+      ASSERT_EQ(chmod(ruta.c_str(), 0666), 0);
+      break;
+    case impedimento::sin_permiso:
+      ASSERT_EQ(chmod(ruta.c_str(), 0), 0);
+      break;
+  }
+
+  opciones_sin_terminal o;
+  o.argumentos = {"-com1"};
+  o.com[0] = ruta;
+  if (c.sin_privilegios && geteuid() == 0) {
+    // Root opens what the mode refuses and ignores an exclusive terminal: an ordinary user does not.
+    o.usuario = usuario_comun;
+    o.grupo = usuario_comun;
+    std::filesystem::permissions(carpeta.ruta(), std::filesystem::perms::all & ~std::filesystem::perms::group_write &
+                                                     ~std::filesystem::perms::others_write);
+  }
+  proceso_sin_terminal prog;
+  ASSERT_TRUE(prog.arrancar(o, carpeta.ruta()));
+  const std::string linea = "No se puede abrir " + ruta + ": ";
+  ASSERT_TRUE(prog.esperar(linea)) << prog.salida();
+  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << prog.salida();
+  prog.escribir("\n");
+  auto estado = prog.esperar_fin();
+  ASSERT_TRUE(estado.has_value()) << prog.salida();
+  EXPECT_EQ(*estado, 0);
+  const std::string& s = prog.salida();
+  EXPECT_TRUE(s.ends_with(texto_fin)) << s;
+  std::size_t a = s.find(linea);
+  std::string motivo = s.substr(a + linea.size(), s.find("\n\r", a) - a - linea.size());
+  EXPECT_NE(motivo.find(c.motivo), std::string::npos) << motivo;
+  EXPECT_EQ(veces(s, "No se puede abrir"), 1u) << s;
+  if (sujeta >= 0) close(sujeta);
+}
+
+const std::string texto_enoent = std::generic_category().message(ENOENT);
+const std::string texto_eacces = std::generic_category().message(EACCES) + " (¿pertenece su usuario al grupo dialout?)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Dispositivo, apertura,
+    ::testing::Values(caso_apertura{"no_existe", impedimento::no_existe, false, texto_enoent.c_str()},
+                      caso_apertura{"bloqueado_por_otro", impedimento::bloqueado, false, "en uso por otro programa"},
+                      caso_apertura{"terminal_exclusivo", impedimento::exclusivo, true, "en uso por otro programa"},
+                      caso_apertura{"sin_permiso", impedimento::sin_permiso, true, texto_eacces.c_str()}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+}  // namespace

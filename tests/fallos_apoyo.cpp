@@ -1,0 +1,289 @@
+#include "tests/fallos_apoyo.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifndef INTVELKO_BIN
+#error "INTVELKO_BIN names the program under test"
+#endif
+
+extern char** environ;
+
+placa_pty::placa_pty() {
+  int m = posix_openpt(O_RDWR | O_NOCTTY);
+  if (m < 0) return;
+  // The program must not inherit the master: closing it here has to hang up the slave.
+  fcntl(m, F_SETFD, FD_CLOEXEC);
+  char nombre[PATH_MAX];
+  if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, nombre, sizeof nombre) != 0) {
+    close(m);
+    return;
+  }
+  fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
+  maestro_ = m;
+  ruta_ = nombre;
+  parar_ = eventfd(0, EFD_CLOEXEC);
+}
+
+placa_pty::~placa_pty() {
+  desconectar();
+  if (parar_ >= 0) close(parar_);
+}
+
+void placa_pty::empezar() {
+  if (!lista() || hilo_.joinable()) return;
+  hilo_ = std::thread([this] { servir(); });
+}
+
+void placa_pty::desconectar() {
+  if (hilo_.joinable()) {
+    std::uint64_t uno = 1;
+    while (write(parar_, &uno, sizeof uno) < 0 && errno == EINTR) {
+    }
+    hilo_.join();
+  }
+  if (maestro_ >= 0) {
+    close(maestro_);
+    maestro_ = -1;
+  }
+}
+
+void placa_pty::servir() {
+  enum class fase { orden, cabecera, datos } f = fase::orden;
+  unsigned cabecera = 0;
+  std::uint8_t cab[4] = {};
+  unsigned quedan = 0;
+  for (;;) {
+    pollfd p[2] = {{maestro_, POLLIN, 0}, {parar_, POLLIN, 0}};
+    int r = poll(p, 2, 50);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) {
+      // Nobody holds the slave yet (or any more): the master only reports a hang-up.
+      if (p[0].revents & POLLHUP) usleep(10000);
+      continue;
+    }
+    std::uint8_t buf[256];
+    ssize_t n = read(maestro_, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno != EAGAIN && errno != EINTR) usleep(10000);
+      continue;
+    }
+    for (ssize_t k = 0; k < n; ++k) {
+      std::uint8_t c = buf[k];
+      switch (f) {
+        case fase::orden:
+          if (c == 0x44) {
+            std::uint8_t j = 0x4A;
+            while (write(maestro_, &j, 1) < 0 && errno == EINTR) {
+            }
+            ++consultas_;
+          } else if (c == 0x42) {
+            f = fase::cabecera;
+            cabecera = 0;
+          }
+          break;
+        case fase::cabecera:
+          cab[cabecera++] = c;
+          if (cabecera == 4) {
+            quedan = cab[2] | (cab[3] << 8);
+            ++escrituras_;
+            f = quedan > 0 ? fase::datos : fase::orden;
+          }
+          break;
+        case fase::datos:
+          if (--quedan == 0) f = fase::orden;
+          break;
+      }
+    }
+  }
+}
+
+std::optional<std::chrono::milliseconds> tiempo_cpu(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string linea;
+  if (!std::getline(f, linea)) return std::nullopt;
+  // The command name may hold spaces and parentheses: fields count from the last ')'.
+  std::size_t p = linea.rfind(')');
+  if (p == std::string::npos) return std::nullopt;
+  std::istringstream campos(linea.substr(p + 1));
+  std::string campo;
+  unsigned long utime = 0, stime = 0;
+  // Field 3 (state) comes first after the name; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && campos >> campo; ++n) {
+    if (n == 14) utime = std::stoul(campo);
+    if (n == 15) stime = std::stoul(campo);
+  }
+  if (!campos) return std::nullopt;
+  long hz = sysconf(_SC_CLK_TCK);
+  if (hz <= 0) return std::nullopt;
+  return std::chrono::milliseconds((utime + stime) * 1000 / static_cast<unsigned long>(hz));
+}
+
+std::optional<long> memoria_residente_kib(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string linea;
+  while (std::getline(f, linea)) {
+    if (linea.rfind("VmRSS:", 0) == 0) return std::strtol(linea.c_str() + 6, nullptr, 10);
+  }
+  return std::nullopt;
+}
+
+std::string terminal_de(pid_t pid) {
+  char destino[PATH_MAX];
+  std::string enlace = "/proc/" + std::to_string(pid) + "/fd/0";
+  ssize_t n = readlink(enlace.c_str(), destino, sizeof destino - 1);
+  if (n <= 0) return {};
+  return std::string(destino, static_cast<std::size_t>(n));
+}
+
+std::size_t veces(std::string_view texto, std::string_view buscado) {
+  std::size_t n = 0;
+  if (buscado.empty()) return 0;
+  for (std::size_t p = texto.find(buscado); p != std::string_view::npos; p = texto.find(buscado, p + buscado.size())) ++n;
+  return n;
+}
+
+proceso_sin_terminal::~proceso_sin_terminal() {
+  if (pid_ > 0 && !terminado_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (entrada_ >= 0) close(entrada_);
+  if (lectura_ >= 0) close(lectura_);
+}
+
+bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::filesystem::path& carpeta) {
+  std::vector<std::string> argumentos{"intvelko"};
+  argumentos.insert(argumentos.end(), o.argumentos.begin(), o.argumentos.end());
+  std::vector<char*> argv;
+  for (auto& a : argumentos) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entorno;
+  for (char** v = environ; *v != nullptr; ++v) {
+    std::string_view s(*v);
+    if (s.starts_with("INTVELKO_COM") || s.starts_with("NO_COLOR=")) continue;
+    entorno.emplace_back(s);
+  }
+  for (std::size_t n = 0; n < o.com.size(); ++n) entorno.push_back("INTVELKO_COM" + std::to_string(n + 1) + "=" + o.com[n]);
+  std::vector<char*> envp;
+  for (auto& v : entorno) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string dir = carpeta.string();
+
+  int hacia_hijo[2] = {-1, -1};
+  int desde_hijo[2];
+  if (o.entrada == entrada_hijo::tuberia && pipe2(hacia_hijo, O_CLOEXEC) != 0) return false;
+  if (pipe2(desde_hijo, O_CLOEXEC) != 0) return false;
+  int nulo = o.entrada == entrada_hijo::dev_null ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  // A write to a program that has already gone must fail here, not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    setsid();  // away from whatever terminal runs the tests
+    signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
+    int en = o.entrada == entrada_hijo::tuberia ? hacia_hijo[0] : nulo;
+    if (dup2(en, STDIN_FILENO) < 0 || dup2(desde_hijo[1], STDOUT_FILENO) < 0 || dup2(desde_hijo[1], STDERR_FILENO) < 0)
+      _exit(125);
+    if (o.grupo && (setgroups(0, nullptr) != 0 || setgid(*o.grupo) != 0)) _exit(124);
+    if (o.usuario && setuid(*o.usuario) != 0) _exit(124);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(INTVELKO_BIN, argv.data(), envp.data());
+    _exit(127);
+  }
+  if (nulo >= 0) close(nulo);
+  if (hacia_hijo[0] >= 0) close(hacia_hijo[0]);
+  close(desde_hijo[1]);
+  entrada_ = hacia_hijo[1];
+  lectura_ = desde_hijo[0];
+  fcntl(lectura_, F_SETFL, fcntl(lectura_, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+void proceso_sin_terminal::escribir(std::string_view texto) {
+  std::size_t hecho = 0;
+  while (entrada_ >= 0 && hecho < texto.size()) {
+    ssize_t n = write(entrada_, texto.data() + hecho, texto.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    hecho += static_cast<std::size_t>(n);
+  }
+}
+
+void proceso_sin_terminal::cerrar_entrada() {
+  if (entrada_ >= 0) close(entrada_);
+  entrada_ = -1;
+}
+
+bool proceso_sin_terminal::leer(std::chrono::milliseconds espera) {
+  if (lectura_ < 0) return false;
+  pollfd p{lectura_, POLLIN, 0};
+  int r = poll(&p, 1, static_cast<int>(espera.count()));
+  if (r <= 0) return r == 0 || errno == EINTR;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(lectura_, buf, sizeof buf);
+    if (n > 0) {
+      salida_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    return false;  // every writer has gone
+  }
+}
+
+bool proceso_sin_terminal::esperar(std::string_view texto, std::chrono::milliseconds plazo) {
+  auto fin = std::chrono::steady_clock::now() + plazo;
+  for (;;) {
+    std::size_t donde = salida_.find(texto, cursor_);
+    if (donde != std::string::npos) {
+      cursor_ = donde + texto.size();
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    if (!leer(20ms)) {
+      donde = salida_.find(texto, cursor_);
+      if (donde == std::string::npos) return false;
+      cursor_ = donde + texto.size();
+      return true;
+    }
+  }
+}
+
+std::optional<int> proceso_sin_terminal::esperar_fin(std::chrono::milliseconds plazo) {
+  if (pid_ <= 0) return std::nullopt;
+  auto fin = std::chrono::steady_clock::now() + plazo;
+  while (!terminado_) {
+    bool abierto = leer(20ms);
+    int estado = 0;
+    pid_t r = waitpid(pid_, &estado, WNOHANG);
+    if (r == pid_) {
+      terminado_ = true;
+      estado_ = estado;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= fin) return std::nullopt;
+    if (!abierto) usleep(5000);
+  }
+  while (leer(0ms)) {
+    pollfd p{lectura_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+  }
+  if (WIFEXITED(estado_)) return WEXITSTATUS(estado_);
+  return 128 + WTERMSIG(estado_);
+}

@@ -1,0 +1,108 @@
+// What the fault and misuse cases need beyond the terminal harness: a minimal board
+// played on a pseudo-terminal pair, the program run without a terminal (standard
+// input a pipe or /dev/null, optionally as an unprivileged user), and what /proc
+// tells of a running process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "tests/terminal.h"
+
+// A pseudo-terminal pair: the program opens the slave as its serial device, and the
+// test plays on the master a server that answers each alive query 0x44 with 0x4A
+// and takes and drops the header and data bytes of each write command 0x42.
+class placa_pty {
+ public:
+  placa_pty();
+  ~placa_pty();
+  placa_pty(const placa_pty&) = delete;
+  placa_pty& operator=(const placa_pty&) = delete;
+
+  bool lista() const { return maestro_ >= 0 && !ruta_.empty(); }
+  const std::string& ruta() const { return ruta_; }
+
+  // Starts answering from a thread of its own.
+  void empezar();
+  // Stops answering and closes the master: for the program the device disappears.
+  void desconectar();
+
+  unsigned consultas() const { return consultas_; }
+  unsigned escrituras() const { return escrituras_; }
+
+ private:
+  void servir();
+
+  int maestro_ = -1;
+  int parar_ = -1;  // eventfd that wakes the thread to stop
+  std::string ruta_;
+  std::thread hilo_;
+  std::atomic<unsigned> consultas_{0};
+  std::atomic<unsigned> escrituras_{0};
+};
+
+// User plus system CPU time a process has used, from /proc/<pid>/stat; nothing when unreadable.
+std::optional<std::chrono::milliseconds> tiempo_cpu(pid_t pid);
+
+// Resident memory (VmRSS of /proc/<pid>/status) in KiB; nothing when unreadable.
+std::optional<long> memoria_residente_kib(pid_t pid);
+
+// The path of the terminal on a process's standard input (its /proc fd 0 link).
+std::string terminal_de(pid_t pid);
+
+// How many times `buscado` occurs in `texto`, overlaps not counted.
+std::size_t veces(std::string_view texto, std::string_view buscado);
+
+enum class entrada_hijo { tuberia, dev_null };
+
+struct opciones_sin_terminal {
+  std::vector<std::string> argumentos;  // after the program's own name
+  std::array<std::string, 4> com = {"sim:apagada", "sim:apagada", "sim:apagada", "sim:apagada"};
+  entrada_hijo entrada = entrada_hijo::tuberia;
+  // Run as this user and group (after dropping every supplementary group); nothing keeps the caller's.
+  std::optional<uid_t> usuario;
+  std::optional<gid_t> grupo;
+};
+
+// The program with standard input a pipe the test writes (or /dev/null) and standard
+// output and error a pipe the test reads: no terminal anywhere.
+class proceso_sin_terminal {
+ public:
+  proceso_sin_terminal() = default;
+  ~proceso_sin_terminal();
+  proceso_sin_terminal(const proceso_sin_terminal&) = delete;
+  proceso_sin_terminal& operator=(const proceso_sin_terminal&) = delete;
+
+  bool arrancar(const opciones_sin_terminal& o, const std::filesystem::path& carpeta);
+
+  void escribir(std::string_view texto);
+  // Closes the writing end of standard input: the program sees its end.
+  void cerrar_entrada();
+
+  // As terminal::esperar: waits for `texto` after the previous match and moves past it.
+  bool esperar(std::string_view texto, std::chrono::milliseconds plazo = plazo_generoso);
+  std::optional<int> esperar_fin(std::chrono::milliseconds plazo = plazo_generoso);
+
+  const std::string& salida() const { return salida_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool leer(std::chrono::milliseconds espera);
+
+  pid_t pid_ = -1;
+  int entrada_ = -1;
+  int lectura_ = -1;
+  bool terminado_ = false;
+  int estado_ = 0;
+  std::string salida_;
+  std::size_t cursor_ = 0;
+};
