@@ -37,10 +37,7 @@ struct trozo {
 class CargaS19 : public ::testing::Test {
  protected:
   void SetUp() override {
-    serie_reiniciar();
-    ctl = std::make_shared<control_linea>();
-    serie_abrir_linea(std::make_unique<linea_prueba>(ctl, serie()));
-    ctl->olvidar();
+    ctl = abrir_linea_prueba();
     llamadas = 0;
   }
   void TearDown() override {

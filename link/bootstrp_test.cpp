@@ -25,10 +25,7 @@ const evento_prueba dtr_bajo{evento_prueba::e_dtr, 0};
 class Bootstrp : public ::testing::Test {
  protected:
   void SetUp() override {
-    serie_reiniciar();
-    control = std::make_shared<control_linea>();
-    serie_abrir_linea(std::make_unique<linea_prueba>(control, serie()));
-    control->olvidar();
+    control = abrir_linea_prueba();
     placa.conectar(*control);
     llamadas = 0;
     fijar_nerror_bootstrp(0);

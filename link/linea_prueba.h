@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "link/serie_interno.h"
 #include "platform/linea.h"
 
 struct evento_prueba {
@@ -151,3 +152,12 @@ class linea_prueba final : public linea {
   std::shared_ptr<control_linea> c_;
   std::thread hilo_;
 };
+
+// Starts the serial driver afresh on a new test line; what opening sent is forgotten.
+inline std::shared_ptr<control_linea> abrir_linea_prueba() {
+  serie_reiniciar();
+  auto control = std::make_shared<control_linea>();
+  serie_abrir_linea(std::make_unique<linea_prueba>(control, serie()));
+  control->olvidar();
+  return control;
+}

@@ -15,11 +15,8 @@ using bytes = std::vector<std::uint8_t>;
 class Qmclient : public ::testing::Test {
  protected:
   void SetUp() override {
-    serie_reiniciar();
     reiniciar_qmclient();
-    control = std::make_shared<control_linea>();
-    serie_abrir_linea(std::make_unique<linea_prueba>(control, serie()));
-    control->olvidar();
+    control = abrir_linea_prueba();
     placa.modo = placa_prueba::m_servidor;
     placa.conectar(*control);
     llamadas = 0;

@@ -21,10 +21,7 @@ using bytes = std::vector<std::uint8_t>;
 class Qmserver : public ::testing::Test {
  protected:
   void SetUp() override {
-    serie_reiniciar();
-    control = std::make_shared<control_linea>();
-    serie_abrir_linea(std::make_unique<linea_prueba>(control, serie()));
-    control->olvidar();
+    control = abrir_linea_prueba();
     placa.modo = placa_prueba::m_servidor;
     placa.conectar(*control);
     llamadas = 0;
