@@ -3,6 +3,8 @@
 // board as the port byte it should be.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/fallos_apoyo.h"
 #include "tests/velko_prueba.h"
 
@@ -16,6 +18,12 @@ constexpr long crecimiento_maximo_kib = 2048;
 class corrida_larga : public prueba_velko {};
 
 TEST_F(corrida_larga, MemoriaPlanaYUnaEscrituraPorCadaSalida) {
+  // In a sanitizer build the quarantine keeps every freed block for a while and the
+  // resident set grows with each allocation; what is measured here is what the
+  // program itself keeps. Other builds ignore the variable.
+  const char* previas = std::getenv("ASAN_OPTIONS");
+  std::string asan = previas ? std::string(previas) + ":" : std::string();
+  setenv("ASAN_OPTIONS", (asan + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
   arrancar("REPITE(0) {\nSALIDA(1,ON);\nSALIDA(5,ON);\nSALIDA(1,OFF);\nSALIDA(5,OFF);\n}\n", "cargada",
            {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar("Linea 5: SALIDA(5,OFF);\n\r")) << term.pantalla();
