@@ -46,7 +46,8 @@ TEST(dispositivo, DesapareceDuranteLaCorrida) {
   ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r"))) << term.pantalla();
   ASSERT_TRUE(term.esperar(texto_ejecutando)) << term.pantalla();
   for (int pasada = 0; pasada < 3; ++pasada) ASSERT_TRUE(term.esperar("Linea 3: SALIDA(1,OFF);\n\r")) << term.pantalla();
-  EXPECT_GE(placa.escrituras(), escrituras_iniciales.size() + 6);
+  // The initialisation and two writes a pass came through the pseudo-terminal.
+  EXPECT_TRUE(placa.esperar_escrituras(static_cast<unsigned>(escrituras_iniciales.size()) + 6)) << placa.escrituras();
 
   placa.desconectar();
   const std::string aviso = "Se ha perdido el puerto " + placa.ruta() + ": ";
@@ -87,6 +88,50 @@ TEST(dispositivo, DesapareceDuranteLaCorrida) {
   EXPECT_TRUE(p.ends_with(texto_fin)) << p;
   EXPECT_EQ(veces(p, "Se ha perdido"), 1u) << p;
   EXPECT_EQ(p.find("RESET DE LA TARJETA"), std::string::npos) << p;
+}
+
+// Two copies of the program on one device: the second is refused, and the first,
+// which holds the device, still runs programs on it afterwards.
+TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {
+  carpeta_temporal carpeta;
+  ASSERT_FALSE(carpeta.ruta().empty());
+  carpeta.escribir("prog.vlk", "SALIDA(1,ON);\n");
+  placa_pty placa;
+  ASSERT_TRUE(placa.lista());
+  placa.empezar();
+
+  terminal primero;
+  opciones_programa o;
+  o.argumentos = {"-com1"};
+  o.com[0] = placa.ruta();
+  o.sin_color = true;
+  ASSERT_TRUE(primero.arrancar(o, carpeta.ruta()));
+  ASSERT_TRUE(primero.esperar(std::string("PUERTO: COM1\n\n\r\n\r") + texto_prompt)) << primero.pantalla();
+
+  opciones_sin_terminal o2;
+  o2.argumentos = {"-com1"};
+  o2.com[0] = placa.ruta();
+  proceso_sin_terminal segundo;
+  ASSERT_TRUE(segundo.arrancar(o2, carpeta.ruta()));
+  ASSERT_TRUE(segundo.esperar("No se puede abrir " + placa.ruta() + ": el puerto está en uso por otro programa\n\r"))
+      << segundo.salida();
+  ASSERT_TRUE(segundo.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada)) << segundo.salida();
+  segundo.escribir("\n");
+  auto estado = segundo.esperar_fin();
+  ASSERT_TRUE(estado.has_value()) << segundo.salida();
+  EXPECT_EQ(*estado, 0);
+
+  unsigned antes = placa.escrituras();
+  primero.linea("prog.vlk");
+  ASSERT_TRUE(primero.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado)) << primero.pantalla();
+  primero.linea("");
+  estado = primero.esperar_fin();
+  ASSERT_TRUE(estado.has_value()) << primero.pantalla();
+  EXPECT_EQ(*estado, 0);
+  const unsigned esperadas = antes + static_cast<unsigned>(escrituras_iniciales.size()) + 1;
+  EXPECT_TRUE(placa.esperar_escrituras(esperadas, 2s));
+  EXPECT_EQ(placa.escrituras(), esperadas);
+  EXPECT_EQ(primero.pantalla().find("Se ha perdido"), std::string::npos) << primero.pantalla();
 }
 
 enum class impedimento { no_existe, bloqueado, exclusivo, sin_permiso };

@@ -60,6 +60,15 @@ void placa_pty::desconectar() {
   }
 }
 
+bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) const {
+  auto fin = std::chrono::steady_clock::now() + plazo;
+  while (escrituras_ < n) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
 void placa_pty::servir() {
   enum class fase { orden, cabecera, datos } f = fase::orden;
   unsigned cabecera = 0;

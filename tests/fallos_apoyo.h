@@ -38,6 +38,8 @@ class placa_pty {
 
   unsigned consultas() const { return consultas_; }
   unsigned escrituras() const { return escrituras_; }
+  // Waits until `n` write commands have come in; false when they have not within `plazo`.
+  bool esperar_escrituras(unsigned n, std::chrono::milliseconds plazo = plazo_generoso) const;
 
  private:
   void servir();
