@@ -1,6 +1,7 @@
-// A serial device that fails: one that disappears in the middle of a run, and one
-// that cannot be opened at all (missing, held by another process, not permitted).
-// The program says so in one line and goes on as with a lost or missing board.
+// A port that fails: a serial device that disappears in the middle of a run, one
+// that cannot be opened at all (missing, held by another process, not permitted),
+// and a simulated board set up wrongly. The program says so in one line and goes
+// on as with a lost or missing board.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -215,6 +216,57 @@ INSTANTIATE_TEST_SUITE_P(
                       caso_apertura{"bloqueado_por_otro", impedimento::bloqueado, false, "en uso por otro programa"},
                       caso_apertura{"terminal_exclusivo", impedimento::exclusivo, true, "en uso por otro programa"},
                       caso_apertura{"sin_permiso", impedimento::sin_permiso, true, texto_eacces.c_str()}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+}  // namespace
+
+namespace {
+
+struct caso_ajuste_sim {
+  const char* nombre;
+  const char* opciones;  // after "sim:traza=<file>,"; {} stands for the test's folder
+  const char* mensaje;   // how the one line starts
+};
+// Shown by name in test listings.
+void PrintTo(const caso_ajuste_sim& c, std::ostream* os) { *os << c.nombre; }
+
+class ajuste_sim : public ::testing::TestWithParam<caso_ajuste_sim> {};
+
+// A simulated board set up wrongly is refused when the line opens: one line, nothing
+// of the board starts (not even its trace), and the program goes on without a board.
+TEST_P(ajuste_sim, SeRechazaYNadaArranca) {
+  const caso_ajuste_sim& c = GetParam();
+  carpeta_temporal carpeta;
+  ASSERT_FALSE(carpeta.ruta().empty());
+  carpeta.escribir("malo.txt", "100 reset\n200 saltar\n");
+  std::string opciones = c.opciones;
+  if (std::size_t k = opciones.find("{}"); k != std::string::npos) opciones.replace(k, 2, carpeta.ruta().string());
+  const std::string traza = (carpeta.ruta() / "traza.jsonl").string();
+  opciones_sin_terminal o;
+  o.argumentos = {"-com1"};
+  o.com[0] = "sim:traza=" + traza + "," + opciones;
+  proceso_sin_terminal prog;
+  ASSERT_TRUE(prog.arrancar(o, carpeta.ruta()));
+  std::string mensaje = c.mensaje;
+  if (std::size_t k = mensaje.find("{}"); k != std::string::npos) mensaje.replace(k, 2, carpeta.ruta().string());
+  ASSERT_TRUE(prog.esperar("\n" + mensaje)) << prog.salida();
+  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << prog.salida();
+  prog.cerrar_entrada();
+  auto estado = prog.esperar_fin();
+  ASSERT_TRUE(estado.has_value()) << prog.salida();
+  EXPECT_EQ(*estado, 0);
+  EXPECT_EQ(veces(prog.salida(), "sim: "), 1u) << prog.salida();
+  EXPECT_FALSE(std::filesystem::exists(traza)) << "the board started its trace";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, ajuste_sim,
+    ::testing::Values(caso_ajuste_sim{"opcion_desconocida", "rapida", "sim: opción desconocida \"rapida\""},
+                      caso_ajuste_sim{"guion_que_falta", "guion={}/falta.txt", "sim: no se puede leer el guion "},
+                      caso_ajuste_sim{"guion_con_un_suceso_desconocido", "guion={}/malo.txt",
+                                      "sim: guion {}/malo.txt, línea 2: "},
+                      caso_ajuste_sim{"entradas_no_hexadecimales", "entradas=ZZ", "sim: entradas= lleva"},
+                      caso_ajuste_sim{"apagada_y_cargada", "apagada,cargada", "sim: apagada y cargada no van juntas"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 }  // namespace
