@@ -13,9 +13,9 @@ namespace {
 const std::string escala = "0%     50%   100%\n\r";
 const std::string fallo_carga = "\n\rError en inicializacion de la tarjeta\n\r";
 
-std::string repetir(const std::string& s, int veces_) {
+std::string repetir(const std::string& s, int n) {
   std::string r;
-  for (int k = 0; k < veces_; ++k) r += s;
+  for (int k = 0; k < n; ++k) r += s;
   return r;
 }
 const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
