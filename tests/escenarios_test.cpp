@@ -3,8 +3,6 @@
 // alive query waits, and a reset (a BREAK on the line) in the middle of a run.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "tests/fallos_apoyo.h"
 #include "tests/velko_prueba.h"
 
