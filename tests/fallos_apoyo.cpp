@@ -19,7 +19,6 @@
 #error "INTVELKO_BIN names the program under test"
 #endif
 
-extern char** environ;
 
 placa_pty::placa_pty() {
   int m = posix_openpt(O_RDWR | O_NOCTTY);
@@ -166,30 +165,14 @@ std::size_t veces(std::string_view texto, std::string_view buscado) {
 }
 
 proceso_sin_terminal::~proceso_sin_terminal() {
-  if (pid_ > 0 && !terminado_) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
   if (entrada_ >= 0) close(entrada_);
-  if (lectura_ >= 0) close(lectura_);
 }
 
 bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::filesystem::path& carpeta) {
-  std::vector<std::string> argumentos{"intvelko"};
-  argumentos.insert(argumentos.end(), o.argumentos.begin(), o.argumentos.end());
-  std::vector<char*> argv;
-  for (auto& a : argumentos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> entorno;
-  for (char** v = environ; *v != nullptr; ++v) {
-    std::string_view s(*v);
-    if (s.starts_with("INTVELKO_COM") || s.starts_with("NO_COLOR=")) continue;
-    entorno.emplace_back(s);
-  }
-  for (std::size_t n = 0; n < o.com.size(); ++n) entorno.push_back("INTVELKO_COM" + std::to_string(n + 1) + "=" + o.com[n]);
-  std::vector<char*> envp;
-  for (auto& v : entorno) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> argumentos;
+  std::vector<char*> argv = argv_programa(o.argumentos, argumentos);
+  std::vector<std::string> entorno = entorno_programa(o.com, false);
+  std::vector<char*> envp = punteros(entorno);
   std::string dir = carpeta.string();
 
   int hacia_hijo[2] = {-1, -1};
@@ -218,8 +201,8 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
   if (hacia_hijo[0] >= 0) close(hacia_hijo[0]);
   close(desde_hijo[1]);
   entrada_ = hacia_hijo[1];
-  lectura_ = desde_hijo[0];
-  fcntl(lectura_, F_SETFL, fcntl(lectura_, F_GETFL) | O_NONBLOCK);
+  extremo_ = desde_hijo[0];
+  fcntl(extremo_, F_SETFL, fcntl(extremo_, F_GETFL) | O_NONBLOCK);
   return true;
 }
 
@@ -238,61 +221,3 @@ void proceso_sin_terminal::cerrar_entrada() {
   entrada_ = -1;
 }
 
-bool proceso_sin_terminal::leer(std::chrono::milliseconds espera) {
-  if (lectura_ < 0) return false;
-  pollfd p{lectura_, POLLIN, 0};
-  int r = poll(&p, 1, static_cast<int>(espera.count()));
-  if (r <= 0) return r == 0 || errno == EINTR;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(lectura_, buf, sizeof buf);
-    if (n > 0) {
-      salida_.append(buf, static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return true;
-    return false;  // every writer has gone
-  }
-}
-
-bool proceso_sin_terminal::esperar(std::string_view texto, std::chrono::milliseconds plazo) {
-  auto fin = std::chrono::steady_clock::now() + plazo;
-  for (;;) {
-    std::size_t donde = salida_.find(texto, cursor_);
-    if (donde != std::string::npos) {
-      cursor_ = donde + texto.size();
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= fin) return false;
-    if (!leer(20ms)) {
-      donde = salida_.find(texto, cursor_);
-      if (donde == std::string::npos) return false;
-      cursor_ = donde + texto.size();
-      return true;
-    }
-  }
-}
-
-std::optional<int> proceso_sin_terminal::esperar_fin(std::chrono::milliseconds plazo) {
-  if (pid_ <= 0) return std::nullopt;
-  auto fin = std::chrono::steady_clock::now() + plazo;
-  while (!terminado_) {
-    bool abierto = leer(20ms);
-    int estado = 0;
-    pid_t r = waitpid(pid_, &estado, WNOHANG);
-    if (r == pid_) {
-      terminado_ = true;
-      estado_ = estado;
-      break;
-    }
-    if (std::chrono::steady_clock::now() >= fin) return std::nullopt;
-    if (!abierto) usleep(5000);
-  }
-  while (leer(0ms)) {
-    pollfd p{lectura_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) break;
-  }
-  if (WIFEXITED(estado_)) return WEXITSTATUS(estado_);
-  return 128 + WTERMSIG(estado_);
-}

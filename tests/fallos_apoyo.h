@@ -77,12 +77,9 @@ struct opciones_sin_terminal {
 
 // The program with standard input a pipe the test writes (or /dev/null) and standard
 // output and error a pipe the test reads: no terminal anywhere.
-class proceso_sin_terminal {
+class proceso_sin_terminal final : public programa_observado {
  public:
-  proceso_sin_terminal() = default;
-  ~proceso_sin_terminal();
-  proceso_sin_terminal(const proceso_sin_terminal&) = delete;
-  proceso_sin_terminal& operator=(const proceso_sin_terminal&) = delete;
+  ~proceso_sin_terminal() override;
 
   bool arrancar(const opciones_sin_terminal& o, const std::filesystem::path& carpeta);
 
@@ -90,21 +87,8 @@ class proceso_sin_terminal {
   // Closes the writing end of standard input: the program sees its end.
   void cerrar_entrada();
 
-  // As terminal::esperar: waits for `texto` after the previous match and moves past it.
-  bool esperar(std::string_view texto, std::chrono::milliseconds plazo = plazo_generoso);
-  std::optional<int> esperar_fin(std::chrono::milliseconds plazo = plazo_generoso);
-
-  const std::string& salida() const { return salida_; }
-  pid_t pid() const { return pid_; }
+  const std::string& salida() const { return crudo_; }
 
  private:
-  bool leer(std::chrono::milliseconds espera);
-
-  pid_t pid_ = -1;
   int entrada_ = -1;
-  int lectura_ = -1;
-  bool terminado_ = false;
-  int estado_ = 0;
-  std::string salida_;
-  std::size_t cursor_ = 0;
 };

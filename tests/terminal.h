@@ -3,20 +3,13 @@
 // without its colour sequences, and the exit status.
 #pragma once
 
-#include <sys/types.h>
-
 #include <array>
-#include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-using namespace std::chrono_literals;
-
-// Generous: the suite runs many of these at once, some under sanitizers.
-constexpr std::chrono::milliseconds plazo_generoso = 30s;
+#include "tests/programa_observado.h"
 
 struct opciones_programa {
   std::vector<std::string> argumentos;  // after the program's own name
@@ -44,13 +37,8 @@ class carpeta_temporal {
 // The screen without ANSI escape sequences.
 std::string quitar_colores(std::string_view crudo);
 
-class terminal {
+class terminal final : public programa_observado {
  public:
-  terminal() = default;
-  ~terminal();
-  terminal(const terminal&) = delete;
-  terminal& operator=(const terminal&) = delete;
-
   // Starts the program in `carpeta`; false when the pseudo-terminal or the program cannot start.
   bool arrancar(const opciones_programa& opciones, const std::filesystem::path& carpeta);
 
@@ -61,28 +49,9 @@ class terminal {
   // Control-D at the start of a line: the end of standard input.
   void fin_entrada();
 
-  // Waits until `texto` shows on the screen (colours stripped) after the previous
-  // match, and moves past it. False when it has not shown within `plazo` or the program ended without it.
-  bool esperar(std::string_view texto, std::chrono::milliseconds plazo = plazo_generoso);
-
-  // Waits for the program to end; its exit status, or nothing when it is still running after `plazo`.
-  std::optional<int> esperar_fin(std::chrono::milliseconds plazo = plazo_generoso);
-
-  // Reads what the program has written for `tiempo`.
-  void leer_durante(std::chrono::milliseconds tiempo);
-
+  // The screen without its colour sequences; `esperar` searches it.
   std::string pantalla() const { return quitar_colores(crudo_); }
-  const std::string& cruda() const { return crudo_; }
-  pid_t pid() const { return pid_; }
 
  private:
-  // Reads what is there, waiting at most `espera`; false once the program's side is closed.
-  bool leer(std::chrono::milliseconds espera);
-
-  int maestro_ = -1;
-  pid_t pid_ = -1;
-  bool terminado_ = false;
-  int estado_ = 0;
-  std::string crudo_;
-  std::size_t cursor_ = 0;  // in the stripped screen
+  std::string buscable() const override { return pantalla(); }
 };
