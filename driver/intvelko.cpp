@@ -94,6 +94,7 @@ int inicializacion(int argc, char** argv) {
   presenta();
   color(7);
   if (!analiza_parametros(argc, argv)) return 0;
+  serie_fijar_ganchos(accion_rxcar, accion_break);
   abrir_puerto_serie(puertopc);
   baudios(9600);
   consola_printf("PUERTO: COM%u\n\n\r", static_cast<unsigned>(puertopc));
@@ -166,6 +167,5 @@ void salir() {
   std::exit(0);
 }
 
-// The receive hooks: nothing to do in this system.
 void accion_rxcar() {}
 void accion_break() {}

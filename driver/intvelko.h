@@ -21,3 +21,8 @@ int pedir_programa(char* prog);
 int interpretar(const char* prog);
 sentencias* analisis(fichero_texto* fd, int* error);
 [[noreturn]] void salir();
+
+// The serial driver's receive hooks, installed when the port is opened: nothing to
+// do in this system.
+void accion_rxcar();
+void accion_break();

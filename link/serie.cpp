@@ -31,8 +31,10 @@ std::int16_t puerto_actual = base_com1;
 std::unique_ptr<linea> linea_abierta;       // foreground only
 std::atomic<linea*> linea_senal{nullptr};  // what a signal handler may reach
 
-std::atomic<void (*)()> gancho_rxcar{accion_rxcar};
-std::atomic<void (*)()> gancho_break{accion_break};
+void sin_accion() {}
+
+std::atomic<void (*)()> gancho_rxcar{sin_accion};
+std::atomic<void (*)()> gancho_break{sin_accion};
 
 linea& linea_actual() {
   // Before opening and after closing the port nothing is sent or received.
@@ -146,13 +148,13 @@ void serie_reiniciar() {
   sbreak = 0;
   std::fill(std::begin(buffer), std::end(buffer), '\0');
   puerto_actual = base_com1;
-  gancho_rxcar = accion_rxcar;
-  gancho_break = accion_break;
+  gancho_rxcar = sin_accion;
+  gancho_break = sin_accion;
 }
 
 void serie_fijar_ganchos(void (*rxcar)(), void (*brk)()) {
-  gancho_rxcar = rxcar ? rxcar : accion_rxcar;
-  gancho_break = brk ? brk : accion_break;
+  gancho_rxcar = rxcar ? rxcar : sin_accion;
+  gancho_break = brk ? brk : sin_accion;
 }
 
 void baudios(std::int16_t baud) {

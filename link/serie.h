@@ -21,6 +21,6 @@ void cerrar_puerto_serie();
 // From a signal handler: drops DTR on the open line with async-signal-safe calls only.
 void cerrar_puerto_serie_urgente() noexcept;
 
-// Receive hooks, held by the driver module and empty; called from the receive thread.
-void accion_rxcar();
-void accion_break();
+// Installs the receive hooks, called from the receive thread for every byte and
+// every BREAK (null: a hook that does nothing). Only while no line is open.
+void serie_fijar_ganchos(void (*rxcar)(), void (*brk)());

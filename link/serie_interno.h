@@ -25,8 +25,5 @@ void serie_abrir_linea(std::unique_ptr<linea> l);
 std::int16_t serie_puerto_actual();
 
 // Closes any line and starts the driver afresh: ring and BREAK flag cleared,
-// COM1 selected, the receive hooks back to `accion_rxcar` and `accion_break`.
+// COM1 selected, the receive hooks back to ones that do nothing.
 void serie_reiniciar();
-
-// Replaces the receive hooks (null: back to the defaults). Only while no line is open.
-void serie_fijar_ganchos(void (*rxcar)(), void (*brk)());
