@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/qmserver.h"
+#include "link/qmserver_imagen.h"
 #include "sim/cpu.h"
 
 namespace {

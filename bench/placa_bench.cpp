@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "link/qmserver.h"
+#include "link/qmserver_imagen.h"
 #include "sim/linea_sim.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "driver/intvelko.h"
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
-#include "link/qmserver.h"
+#include "link/qmserver_imagen.h"
 #include "link/serie.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"

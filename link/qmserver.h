@@ -2,13 +2,10 @@
 // side of its command protocol at 9600 baud.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "link/qmserver_imagen.h"
 #include "platform/tipos.h"
-
-// The server program, 256 bytes for internal RAM addresses 0x00 to 0xFF.
-extern const std::array<byte, 256> imagen_servidor;
 
 void hacer_nada();
 int qmalive();

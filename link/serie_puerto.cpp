@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "link/qmserver.h"
+#include "link/qmserver_imagen.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
 #include "platform/consola.h"
