@@ -1,0 +1,13 @@
+// The message of a module's error number: its tables are numbered from 1, so code n
+// is slot n - 1, and 0 (no error) or a number outside the table has none.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// `Mensaje` is a text pointer or a fixed slot of characters.
+template <typename Mensaje, std::size_t n>
+const char* mensaje_error(const Mensaje (&tabla)[n], std::int16_t codigo) {
+  if (codigo < 1 || static_cast<std::size_t>(codigo) > n) return nullptr;
+  return tabla[codigo - 1];
+}
