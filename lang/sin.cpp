@@ -4,43 +4,9 @@
 
 #include "lang/lex.h"
 #include "lang/reserva.h"
+#include "lang/sin_errores.h"
 
 namespace {
-
-constexpr std::int16_t error_lexico = 1;
-constexpr std::int16_t error_memoria = 2;
-constexpr std::int16_t error_instruccion = 3;
-constexpr std::int16_t error_bloque = 23;
-
-constexpr std::array<const char*, 26> sin_error = {
-    "Error lexico",
-    "No hay memoria suficiente",
-    "Instruccion desconocida",
-    "Se esperaba '('",
-    "Sentencia SALIDA: Argumento erroneo",
-    "Sentencia SALIDA: Se esperaba ','",
-    "Sentencia SALIDA: Se esperaba ')'",
-    "Sentencia SALIDA: Se esperaba ';'",
-    "Sentencia ESPERA: Se esperaba '('",
-    "Sentencia ESPERA: Argumento erroneo",
-    "Sentencia ESPERA: Se esperaba ')'",
-    "Sentencia ESPERA: Se esperaba ';'",
-    "Sentencia MOTOR: Se esperaba '('",
-    "Sentencia MOTOR: Argumento erroneo",
-    "Sentencia MOTOR: Se esperaba ','",
-    "Sentencia MOTOR: Se esperaba ')'",
-    "Sentencia MOTOR: Se esperaba ';'",
-    "Sentencia IF: No hay condicion",
-    "Sentencia ENTRADA: Se esperaba '('",
-    "Sentencia ENTRADA: Argumento erroneo",
-    "Sentencia ENTRADA: Se esperaba ','",
-    "Sentencia ENTRADA: Se esperaba ')'",
-    "Blocke no finalizado, se esperaba '{'",
-    "Sentencia REPITE: Se esperaba '('",
-    "Sentencia REPITE: Argumento erroneo",
-    "Sentencia REPITE: Se esperaba ')'",
-};
-static_assert(sin_error.size() == 26, "one message per error number");
 
 tipo_token sig_token = {t_fin_fichero, 0};
 std::int16_t nlinea = 1;
@@ -48,7 +14,7 @@ std::int16_t nsinerror = 0;
 int profundidad = 0;  // bodies of SI and REPITE open around the current statement
 
 // The first error found is the one reported; callers only pass it up.
-int fallar(int* error, std::int16_t n) {
+int fallar(int* error, codigo_sin n) {
   *error = 1;
   if (nsinerror == 0) nsinerror = n;
   return 0;
@@ -57,7 +23,7 @@ int fallar(int* error, std::int16_t n) {
 int obtener_token(tipo_token* t, fichero_texto* fd) {
   *t = sig_token;
   if (!leer_token(&sig_token, fd)) {
-    nsinerror = error_lexico;
+    nsinerror = e_lexico;
     return 0;
   }
   return 1;
@@ -65,7 +31,7 @@ int obtener_token(tipo_token* t, fichero_texto* fd) {
 
 int consumir(fichero_texto* fd, int* error) {
   tipo_token t;
-  if (!obtener_token(&t, fd)) return fallar(error, error_lexico);
+  if (!obtener_token(&t, fd)) return fallar(error, e_lexico);
   return 1;
 }
 
@@ -91,9 +57,9 @@ tsentencia obtener_sentencia(const tipo_token* t) {
   }
 }
 
-int token_esperado(fichero_texto* fd, ttoken tes, tipo_token* t, std::int16_t nerror, int* error) {
+int token_esperado(fichero_texto* fd, ttoken tes, tipo_token* t, codigo_sin nerror, int* error) {
   if (sig_token.tipo != tes) return fallar(error, nerror);
-  if (!obtener_token(t, fd)) return fallar(error, error_lexico);
+  if (!obtener_token(t, fd)) return fallar(error, e_lexico);
   return 1;
 }
 
@@ -127,7 +93,7 @@ int filtrar_tokens_sentencia(fichero_texto* fd, int* error) {
         if (!eliminar_lf(fd, error)) return 0;
         break;
       case t_fin_fichero: return 1;
-      default: return fallar(error, error_instruccion);
+      default: return fallar(error, e_instruccion);
     }
   }
   return 1;
@@ -138,7 +104,7 @@ sentencias* crear_lista_sentencias(fichero_texto* fd, int* error);
 
 // A state word on the look-ahead: its index in `palabras`, or -1.
 template <std::size_t n>
-int estado_esperado(fichero_texto* fd, const std::array<ttoken, n>& palabras, std::int16_t nerror, int* error) {
+int estado_esperado(fichero_texto* fd, const std::array<ttoken, n>& palabras, codigo_sin nerror, int* error) {
   for (std::size_t i = 0; i < n; ++i)
     if (sig_token.tipo == palabras[i]) return consumir(fd, error) ? static_cast<int>(i) : -1;
   fallar(error, nerror);
@@ -148,7 +114,7 @@ int estado_esperado(fichero_texto* fd, const std::array<ttoken, n>& palabras, st
 template <typename T>
 T* reservar_registro(int* error) {
   T* r = reservar<T>();
-  if (!r) fallar(error, error_memoria);
+  if (!r) fallar(error, e_memoria);
   return r;
 }
 
@@ -156,8 +122,10 @@ T* reservar_registro(int* error) {
 sesp* crear_sespera(fichero_texto* fd, int* error) {
   *error = 0;
   tipo_token t, numero;
-  if (!token_esperado(fd, t_abre_par, &t, 9, error) || !token_esperado(fd, t_numero, &numero, 10, error) ||
-      !token_esperado(fd, t_cierra_par, &t, 11, error) || !token_esperado(fd, t_puntycoma, &t, 12, error))
+  if (!token_esperado(fd, t_abre_par, &t, e_espera_abre_par, error) ||
+      !token_esperado(fd, t_numero, &numero, e_espera_argumento, error) ||
+      !token_esperado(fd, t_cierra_par, &t, e_espera_cierra_par, error) ||
+      !token_esperado(fd, t_puntycoma, &t, e_espera_puntycoma, error))
     return nullptr;
   auto* r = reservar_registro<sesp>(error);
   if (!r) return nullptr;
@@ -170,12 +138,13 @@ sesp* crear_sespera(fichero_texto* fd, int* error) {
 ssal* crear_ssalida(fichero_texto* fd, int* error) {
   *error = 0;
   tipo_token t, numero;
-  if (!token_esperado(fd, t_abre_par, &t, 4, error) || !token_esperado(fd, t_numero, &numero, 5, error) ||
-      !token_esperado(fd, t_coma, &t, 6, error))
+  if (!token_esperado(fd, t_abre_par, &t, e_salida_abre_par, error) ||
+      !token_esperado(fd, t_numero, &numero, e_salida_argumento, error) ||
+      !token_esperado(fd, t_coma, &t, e_salida_coma, error))
     return nullptr;
-  int estado = estado_esperado(fd, std::array{t_on, t_off}, 5, error);
-  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, 7, error) ||
-      !token_esperado(fd, t_puntycoma, &t, 8, error))
+  int estado = estado_esperado(fd, std::array{t_on, t_off}, e_salida_argumento, error);
+  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, e_salida_cierra_par, error) ||
+      !token_esperado(fd, t_puntycoma, &t, e_salida_puntycoma, error))
     return nullptr;
   auto* r = reservar_registro<ssal>(error);
   if (!r) return nullptr;
@@ -189,12 +158,13 @@ ssal* crear_ssalida(fichero_texto* fd, int* error) {
 smotor* crear_smotor(fichero_texto* fd, int* error) {
   *error = 0;
   tipo_token t, numero;
-  if (!token_esperado(fd, t_abre_par, &t, 13, error) || !token_esperado(fd, t_numero, &numero, 14, error) ||
-      !token_esperado(fd, t_coma, &t, 15, error))
+  if (!token_esperado(fd, t_abre_par, &t, e_motor_abre_par, error) ||
+      !token_esperado(fd, t_numero, &numero, e_motor_argumento, error) ||
+      !token_esperado(fd, t_coma, &t, e_motor_coma, error))
     return nullptr;
-  int estado = estado_esperado(fd, std::array{t_off, t_derecha, t_izquierda}, 14, error);
-  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, 16, error) ||
-      !token_esperado(fd, t_puntycoma, &t, 17, error))
+  int estado = estado_esperado(fd, std::array{t_off, t_derecha, t_izquierda}, e_motor_argumento, error);
+  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, e_motor_cierra_par, error) ||
+      !token_esperado(fd, t_puntycoma, &t, e_motor_puntycoma, error))
     return nullptr;
   auto* r = reservar_registro<smotor>(error);
   if (!r) return nullptr;
@@ -208,11 +178,13 @@ smotor* crear_smotor(fichero_texto* fd, int* error) {
 cent* crear_centrada(fichero_texto* fd, int* error) {
   *error = 0;
   tipo_token t, numero;
-  if (!token_esperado(fd, t_entrada, &t, 18, error) || !token_esperado(fd, t_abre_par, &t, 19, error) ||
-      !token_esperado(fd, t_numero, &numero, 20, error) || !token_esperado(fd, t_coma, &t, 21, error))
+  if (!token_esperado(fd, t_entrada, &t, e_si_sin_condicion, error) ||
+      !token_esperado(fd, t_abre_par, &t, e_entrada_abre_par, error) ||
+      !token_esperado(fd, t_numero, &numero, e_entrada_argumento, error) ||
+      !token_esperado(fd, t_coma, &t, e_entrada_coma, error))
     return nullptr;
-  int estado = estado_esperado(fd, std::array{t_on, t_off}, 20, error);
-  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, 22, error)) return nullptr;
+  int estado = estado_esperado(fd, std::array{t_on, t_off}, e_entrada_argumento, error);
+  if (estado < 0 || !token_esperado(fd, t_cierra_par, &t, e_entrada_cierra_par, error)) return nullptr;
   auto* r = reservar_registro<cent>(error);
   if (!r) return nullptr;
   r->nent = static_cast<std::int16_t>(numero.valor);
@@ -235,7 +207,7 @@ struct nivel_cuerpo {
 sentencias* crear_cuerpo(fichero_texto* fd, int* error) {
   *error = 0;
   if (profundidad >= anidamiento_maximo) {
-    fallar(error, error_memoria);
+    fallar(error, e_memoria);
     return nullptr;
   }
   nivel_cuerpo nivel;
@@ -244,7 +216,7 @@ sentencias* crear_cuerpo(fichero_texto* fd, int* error) {
     sentencias* lista = crear_lista_sentencias(fd, error);
     if (*error) return nullptr;
     tipo_token t;
-    if (!token_esperado(fd, t_cierra_block, &t, error_bloque, error)) {
+    if (!token_esperado(fd, t_cierra_block, &t, e_bloque_sin_cerrar, error)) {
       liberar_ast(lista);
       return nullptr;
     }
@@ -290,8 +262,9 @@ sif* crear_sif(fichero_texto* fd, int* error) {
 srep* crear_srepite(fichero_texto* fd, int* error) {
   *error = 0;
   tipo_token t, numero;
-  if (!token_esperado(fd, t_abre_par, &t, 24, error) || !token_esperado(fd, t_numero, &numero, 25, error) ||
-      !token_esperado(fd, t_cierra_par, &t, 26, error))
+  if (!token_esperado(fd, t_abre_par, &t, e_repite_abre_par, error) ||
+      !token_esperado(fd, t_numero, &numero, e_repite_argumento, error) ||
+      !token_esperado(fd, t_cierra_par, &t, e_repite_cierra_par, error))
     return nullptr;
   sentencias* cuerpo = crear_cuerpo(fd, error);
   if (*error) return nullptr;
@@ -314,7 +287,7 @@ void* crear_sentencia(fichero_texto* fd, tsentencia* ts, int* error) {
   if (sig_token.tipo == t_cierra_block || sig_token.tipo == t_fin_fichero) return nullptr;
   tipo_token t;
   if (!obtener_token(&t, fd)) {
-    fallar(error, error_lexico);
+    fallar(error, e_lexico);
     return nullptr;
   }
   *ts = obtener_sentencia(&t);
@@ -326,7 +299,7 @@ void* crear_sentencia(fichero_texto* fd, tsentencia* ts, int* error) {
     case s_salida: return crear_ssalida(fd, error);
     case s_nula: break;
   }
-  fallar(error, error_instruccion);
+  fallar(error, e_instruccion);
   return nullptr;
 }
 
@@ -365,16 +338,13 @@ sentencias* crear_ast(fichero_texto* fd, int* error) {
   profundidad = 0;
   reset_lex();
   if (!leer_token(&sig_token, fd)) {
-    fallar(error, error_lexico);
+    fallar(error, e_lexico);
     return nullptr;
   }
   return crear_lista_sentencias(fd, error);
 }
 
-const char* getsin_error() {
-  if (nsinerror < 1 || nsinerror > static_cast<std::int16_t>(sin_error.size())) return nullptr;
-  return sin_error[static_cast<std::size_t>(nsinerror - 1)];
-}
+const char* getsin_error() { return mensaje_sin(nsinerror); }
 
 std::int16_t get_num_sin_error() { return nsinerror; }
 std::int16_t get_linea_error() { return nlinea; }
