@@ -52,13 +52,15 @@ int pedir(fichero_texto* f, char* cad, int n) {
   return 1;
 }
 
-// A record ends with CR LF or a bare LF. A single-byte request takes either: text
-// mode drops the carriage return and makes up for it with the byte after it.
+// A record ends with CR LF or a bare LF; text mode drops the carriage return. One
+// byte: a line feed ends the record; any other byte takes one more with it, both
+// ignored, as a two-byte line end would be.
 int leerfin_linea(fichero_texto* f) {
-  char c;
-  int r = ft_leer(f, &c, 1);
+  char c[2];
+  int r = ft_leer(f, c, 1);
   if (r < 0) return fallo(e_leer);
-  if (r == 0 || c != '\n') return fallo(e_formato);
+  if (r == 1 && c[0] == '\n') return 1;
+  if (ft_leer(f, c + 1, 1) < 0) return fallo(e_leer);
   return 1;
 }
 
@@ -95,7 +97,12 @@ int getint(fichero_texto* f, std::uint16_t* n) {
 
 int leertipo_reg(fichero_texto* f, int* tipo) {
   char cad[3];
-  if (!getchar2(f, cad)) return 0;
+  // A byte at a time, so that a carriage return anywhere is made up for; a blank
+  // line before a record is no part of it.
+  do
+    if (!pedir(f, cad, 1)) return 0;
+  while (cad[0] == '\n');
+  if (!pedir(f, cad + 1, 1)) return 0;
   if (cad[0] != 'S') return fallo(e_formato);
   if (cad[1] == '1') {
     *tipo = 1;
