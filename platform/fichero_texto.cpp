@@ -1,5 +1,6 @@
 #include "platform/fichero_texto.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,18 +11,29 @@ struct fichero_texto {
   char buf[8192];
   int pos = 0;
   int lleno = 0;
+  long leidos = 0;   // raw bytes taken from the file so far
+  long fallo = -1;   // a test's failing position, or -1
 };
 
 namespace {
+
+long fallo_planeado = -1;
 
 // Next raw byte: 1 and the byte, 0 at the end, -1 on a failed read.
 int byte_crudo(fichero_texto* f, char* c) {
   if (f->fin) return 0;
   if (f->pos == f->lleno) {
+    std::size_t pedir = sizeof f->buf;
+    if (f->fallo >= 0) {
+      // The buffer never holds a byte past the failing position.
+      if (f->leidos >= f->fallo) return -1;
+      pedir = std::min(pedir, static_cast<std::size_t>(f->fallo - f->leidos));
+    }
     ssize_t n;
-    do n = read(f->fd, f->buf, sizeof f->buf);
+    do n = read(f->fd, f->buf, pedir);
     while (n < 0 && errno == EINTR);
     if (n < 0) return -1;
+    f->leidos += n;
     if (n == 0) {
       f->fin = true;
       return 0;
@@ -50,8 +62,12 @@ fichero_texto* ft_abrir(const char* nombre) {
     return nullptr;
   }
   f->fd = fd;
+  f->fallo = fallo_planeado;
+  fallo_planeado = -1;
   return f;
 }
+
+void ft_fallar_lectura(long posicion) { fallo_planeado = posicion < 0 ? -1 : posicion; }
 
 namespace {
 

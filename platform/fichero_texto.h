@@ -18,6 +18,10 @@ int ft_leer(fichero_texto* f, char* buf, int n);
 
 void ft_cerrar(fichero_texto* f);
 
+// For tests: in the next file opened, every read from raw byte `posicion` on fails,
+// as a failing disk would; a negative value plans no failure.
+void ft_fallar_lectura(long posicion);
+
 struct cierre_fichero_texto {
   void operator()(fichero_texto* f) const { ft_cerrar(f); }
 };

@@ -86,4 +86,31 @@ TEST(FicheroTexto, LecturaFallida) {
   EXPECT_EQ(ft_leer(f.get(), &c, 1), -1);
 }
 
+// A planned failure at a raw position: the bytes before it are delivered, every
+// read from there on fails, the end of the file included, and only the next file
+// opened is touched.
+TEST(FicheroTexto, FalloPlaneado) {
+  const std::string contenido = "A\r\nB" + std::string(20000, 'x');
+  std::string sin_cr = contenido;
+  std::erase(sin_cr, '\r');
+  fichero_temporal t(contenido);
+  for (long posicion : {0L, 1L, 3L, 4L, 8192L, 8193L, 20004L}) {
+    SCOPED_TRACE(posicion);
+    ft_fallar_lectura(posicion);
+    fichero_texto_ptr f(ft_abrir(t.ruta.c_str()));
+    ASSERT_TRUE(f);
+    std::string leido;
+    char c;
+    int r;
+    while ((r = ft_leer(f.get(), &c, 1)) == 1) leido += c;
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(ft_leer(f.get(), &c, 1), -1);
+    EXPECT_EQ(leido, sin_cr.substr(0, static_cast<std::size_t>(posicion > 1 ? posicion - 1 : posicion)));
+  }
+  EXPECT_EQ(leer_todo(contenido, 1), sin_cr);
+  ft_fallar_lectura(3);
+  ft_fallar_lectura(-5);
+  EXPECT_EQ(leer_todo(contenido, 1), sin_cr);
+}
+
 }  // namespace
