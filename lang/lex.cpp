@@ -134,8 +134,9 @@ int leer_token(tipo_token* t, fichero_texto* fd) {
     if (!es_instruccion(palabra, t) && !es_idpred(palabra, t)) t->tipo = t_unknow;
   } else {
     t->tipo = token_caracter(carsig);
-    // A failed read here leaves a NUL look-ahead, so the next request ends the file.
-    leer_caracter(&c, fd);
+    // A failed read after any character but the end fails the request too: taken
+    // for the end of the file, it would let the statements before it run.
+    if (!leer_caracter(&c, fd) && t->tipo != t_fin_fichero) return 0;
   }
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,23 @@ TEST(Lex, LecturaFallida) {
   reset_lex();
   EXPECT_EQ(get_num_lex_error(), 0);
   EXPECT_EQ(getlex_error(), nullptr);
+}
+
+// A read that fails right after a token's last character fails that request or the
+// next one, whatever the token: it is never taken for the end of the file.
+TEST(Lex, LecturaFallidaTrasCualquierToken) {
+  for (const char* texto : {"(", ";", "}", "\n", "#", "SI", "42", "REPITE  "}) {
+    SCOPED_TRACE(texto);
+    fuente_temporal f(texto);
+    ft_fallar_lectura(static_cast<long>(std::strlen(texto)));
+    fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
+    reset_lex();
+    tipo_token t{};
+    int r = 1;
+    for (int k = 0; k < 3 && r == 1 && t.tipo != t_fin_fichero; ++k) r = leer_token(&t, fd.get());
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(get_num_lex_error(), 1);
+  }
 }
 
 // The lexer's state is module-wide, not tied to the file: a file started without

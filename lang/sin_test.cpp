@@ -268,6 +268,29 @@ TEST(Sin, ReservaFallida) {
   EXPECT_EQ(fallos, 17);
 }
 
+// A read of the file that fails, at any byte: error 1 and no tree, so nothing runs.
+// The failure may follow a word, a number, a space, a punctuation character, a line
+// end or an unknown character, or come at the end of the file.
+TEST(Sin, LecturaFallidaEnCualquierPunto) {
+  const std::string texto = "NOTA luces # y mas\r\nSALIDA(1, ON);\nREPITE(2) {\n  ESPERA(10);\n}\n";
+  fuente_temporal f(texto);
+  for (long posicion = 0; posicion <= static_cast<long>(texto.size()); ++posicion) {
+    SCOPED_TRACE(posicion);
+    ft_fallar_lectura(posicion);
+    fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
+    ASSERT_TRUE(fd);
+    int error = 0;
+    arbol_ptr arbol(crear_ast(fd.get(), &error));
+    EXPECT_EQ(arbol, nullptr);
+    EXPECT_EQ(error, 1);
+    EXPECT_EQ(get_num_sin_error(), 1);
+    EXPECT_STREQ(getsin_error(), "Error lexico");
+  }
+  int error = 0;
+  EXPECT_NE(analizar_texto(texto, &error), nullptr);
+  EXPECT_EQ(error, 0);
+}
+
 TEST(Sin, ReservaFallidaDaLaLinea) {
   fallar_reserva(3);  // the ESPERA record: SALIDA and its node come first
   int error = 0;
