@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/trama.h"
+#include "sim/tiempo.h"
 
 inline constexpr std::uint16_t eeprom_inicio = 0xB600;
 inline constexpr std::uint16_t eeprom_tam = 0x200;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/trama.h"
+#include "sim/tiempo.h"
 
 struct placa;
 

@@ -182,8 +182,8 @@ class linea_sim final : public linea {
         instante te = siempre;
         bool es_suceso = false;
         if (!pendientes.empty()) te = pendientes.front().t;
-        if (siguiente < sucesos_.size() && sucesos_[siguiente].ms * 1'000'000 < te) {
-          te = sucesos_[siguiente].ms * 1'000'000;
+        if (siguiente < sucesos_.size() && desde_ms(sucesos_[siguiente].ms) < te) {
+          te = desde_ms(sucesos_[siguiente].ms);
           es_suceso = true;
         }
         if (te > objetivo) break;
@@ -200,7 +200,7 @@ class linea_sim final : public linea {
       bool quieta = objetivo - ultimo_pc > quietud && p_.s.rxd.bajos.empty() && p_.s.txd.bajos.empty() &&
                     p_.s.tx == sci::envio::nada;
       instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
-      if (siguiente < sucesos_.size()) despierta = std::min(despierta, sucesos_[siguiente].ms * 1'000'000);
+      if (siguiente < sucesos_.size()) despierta = std::min(despierta, desde_ms(sucesos_[siguiente].ms));
       if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();
       corrido_ = objetivo;

@@ -22,8 +22,6 @@ enum : std::uint8_t {
   scsr_or = 0x08, scsr_nf = 0x04, scsr_fe = 0x02,
 };
 
-inline constexpr instante ns_por_ciclo = 500;  // one E cycle at 2 MHz
-
 struct sci {
   std::uint8_t baud = 0, sccr1 = 0, sccr2 = 0, scsr = scsr_tdre | scsr_tc;
   std::uint8_t rdr = 0, tdr = 0;

@@ -5,14 +5,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <limits>
 
-// Nanoseconds since the line opened.
-using instante = std::int64_t;
-inline constexpr instante siempre = std::numeric_limits<instante>::max();
-
-// The bit time of a rate, in nanoseconds.
-inline double bit_ns(double baudios) { return 1e9 / baudios; }
+#include "sim/tiempo.h"
 
 // One direction of the wire. Idle is high; `bajos` holds the low stretches
 // [inicio, fin) in time order, never overlapping. `fin` may be `siempre` while a

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/trama.h"
+#include "sim/tiempo.h"
 
 struct cierre_fichero {
   void operator()(std::FILE* f) const { std::fclose(f); }
