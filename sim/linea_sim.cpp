@@ -27,6 +27,19 @@ constexpr instante quietud = 100'000'000;  // quiet this long after the PC's las
 // instruction's overshoot never lies beyond a byte's start edge.
 constexpr instante margen = 50'000;
 
+// Closing waits until the board has run this far past the PC's last stop bit:
+// about two bit times at 9600 baud, room for the board's receiver, whose clock may
+// lag the PC's by a few percent, to sample that stop bit and act on the byte.
+constexpr instante margen_drenado = 200'000;
+// A board thread that fell behind the wall clock gets this long on top before the
+// line closes anyway.
+constexpr auto holgura_cierre = std::chrono::seconds(1);
+
+// A frame from the board can reach the PC once the PC's receiver has sampled its
+// stop bit, 9 + 9/16 bit times after the start edge; waking a little later, at
+// 9.6, finds it taken.
+constexpr double bits_hasta_entrega = 9.6;
+
 struct orden {
   enum class tipo : std::uint8_t { trama, dtr, velocidad };
   tipo que;
@@ -74,7 +87,7 @@ class linea_sim final : public linea {
     instante inicio = std::max(sello(), tx_libre_);
     ordenes_.push_back(orden{orden::tipo::trama, inicio, c, bit_pc_, false});
     ultima_salida_ = inicio;
-    tx_libre_ = inicio + static_cast<instante>(std::llround(10 * bit_pc_));
+    tx_libre_ = inicio + static_cast<instante>(std::llround(bits_por_trama * bit_pc_));
     despertar_.notify_one();
   }
 
@@ -92,8 +105,8 @@ class linea_sim final : public linea {
       cerrando_ = true;
       // As a serial port's close drains its output first, the bytes already sent
       // reach the board, and the board acts on them, before the line goes.
-      instante drenado = tx_libre_ + 200'000;
-      hueco_.wait_for(lk, std::chrono::nanoseconds(drenado - ahora()) + std::chrono::seconds(1),
+      instante drenado = tx_libre_ + margen_drenado;
+      hueco_.wait_for(lk, std::chrono::nanoseconds(drenado - ahora()) + holgura_cierre,
                       [&] { return corrido_ >= drenado; });
       parar_ = true;
     }
@@ -156,7 +169,7 @@ class linea_sim final : public linea {
   instante proxima_entrega() const {
     if (rx_pc_.f == muestreador::fase::en_trama) return muestreador_fin_trama(rx_pc_);
     for (const tramo_bajo& b : p_.s.txd.bajos)
-      if (b.fin > rx_pc_.pos) return std::max(b.inicio, rx_pc_.pos) + static_cast<instante>(9.6 * rx_pc_.bit);
+      if (b.fin > rx_pc_.pos) return std::max(b.inicio, rx_pc_.pos) + static_cast<instante>(bits_hasta_entrega * rx_pc_.bit);
     return siempre;
   }
 

@@ -22,7 +22,7 @@ void recibir(void* ctx, const trama_recibida& r) {
                                        (r.error_trama ? scsr_fe : 0) | (r.ruido ? scsr_nf : 0));
   }
   s.idle_armado = true;
-  s.idle_en = r.t + bits(s, 10);
+  s.idle_en = r.t + bits(s, bits_por_trama);
 }
 
 void sincronizar_rx(sci& s, instante t) {
@@ -48,7 +48,7 @@ void arrancar_envio(sci& s, instante t) {
     bool nueva = s.tx != sci::envio::rotura;
     onda_bajar(s.txd, t, siempre);
     s.tx = sci::envio::rotura;
-    s.tx_fin = t + bits(s, 10);
+    s.tx_fin = t + bits(s, bits_por_trama);
     s.rotura_pedida = false;
     s.scsr &= static_cast<std::uint8_t>(~scsr_tc);
     if (nueva && s.aviso_rotura) s.aviso_rotura(s.ctx, t);
@@ -145,7 +145,7 @@ void sci_escribir(sci& s, std::uint8_t reg, std::uint8_t valor, instante t) {
       if ((valor & sccr2_te) && !(antes & sccr2_te) && s.tx == sci::envio::nada) {
         // Enabling the transmitter first sends a preamble: one character time of idle line.
         s.tx = sci::envio::preambulo;
-        s.tx_fin = std::max(t, s.tx_fin) + bits(s, 10);
+        s.tx_fin = std::max(t, s.tx_fin) + bits(s, bits_por_trama);
         s.scsr &= static_cast<std::uint8_t>(~scsr_tc);
       }
       despertar_tx(s, t);

@@ -40,20 +40,22 @@ static instante borde(instante inicio, double bit, double bits) {
   return inicio + static_cast<instante>(std::llround(bits * bit));
 }
 
+// Bit 0 of a frame is the start bit (low), 1 to 8 the data bits LSB first, then the stop bit (high).
+constexpr int bit_parada = bits_por_trama - 1;
+
 instante onda_trama(onda& o, instante inicio, double bit, std::uint8_t dato) {
-  // Bit 0 is the start bit (low), 1 to 8 the data bits LSB first, 9 the stop bit (high).
   int k = 0;
-  while (k < 9) {
+  while (k < bit_parada) {
     bool bajo = k == 0 || !(dato >> (k - 1) & 1);
     if (!bajo) {
       ++k;
       continue;
     }
     int desde = k;
-    while (k < 9 && (k == 0 || !(dato >> (k - 1) & 1))) ++k;
+    while (k < bit_parada && (k == 0 || !(dato >> (k - 1) & 1))) ++k;
     onda_bajar(o, borde(inicio, bit, desde), borde(inicio, bit, k));
   }
-  return borde(inicio, bit, 10);
+  return borde(inicio, bit, bits_por_trama);
 }
 
 void onda_podar(onda& o, instante t) {
@@ -62,13 +64,15 @@ void onda_podar(onda& o, instante t) {
 
 // Each bit is sampled three times around its middle (at 7/16, 8/16 and 9/16 of it)
 // and the majority taken, as the 68HC11's receiver does with its 16x clock.
+constexpr int primera_muestra = 7, ultima_muestra = 9;
+
 static instante muestra(const muestreador& m, int k, int dieciseisavos) {
   return borde(m.inicio, m.bit_trama, k + dieciseisavos / 16.0);
 }
 
 instante muestreador_fin_trama(const muestreador& m) {
   if (m.f != muestreador::fase::en_trama) return siempre;
-  return muestra(m, 9, 9);
+  return muestra(m, bit_parada, ultima_muestra);
 }
 
 // The first moment at or after `t` at which the line goes low, or `siempre`.
@@ -118,24 +122,24 @@ void muestreador_avanzar(muestreador& m, const onda& o, instante hasta, entrega_
       case fase::en_trama: {
         instante fin = muestreador_fin_trama(m);
         if (fin > hasta) return;
-        int bits[10];
+        int bits[bits_por_trama];
         bool ruido = false;
-        for (int k = 0; k < 10; ++k) {
+        for (int k = 0; k < bits_por_trama; ++k) {
           int altos = 0;
-          for (int s = 7; s <= 9; ++s) altos += onda_alta(o, muestra(m, k, s));
+          for (int s = primera_muestra; s <= ultima_muestra; ++s) altos += onda_alta(o, muestra(m, k, s));
           bits[k] = altos >= 2;
           ruido = ruido || (altos != 0 && altos != 3);
         }
         if (bits[0]) {
           // A start bit that does not hold was a glitch: no frame.
-          m.pos = muestra(m, 0, 9);
+          m.pos = muestra(m, 0, ultima_muestra);
           m.f = fase::esperando_alto;
           break;
         }
         trama_recibida r{};
         r.t = fin;
         for (int k = 0; k < 8; ++k) r.dato = static_cast<std::uint8_t>(r.dato | bits[k + 1] << k);
-        r.error_trama = !bits[9];
+        r.error_trama = !bits[bit_parada];
         r.ruido = ruido;
         r.rotura = r.error_trama && r.dato == 0;
         m.pos = fin;

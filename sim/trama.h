@@ -8,6 +8,9 @@
 
 #include "sim/tiempo.h"
 
+// A frame: the start bit, 8 data bits and the stop bit.
+inline constexpr int bits_por_trama = 10;
+
 // One direction of the wire. Idle is high; `bajos` holds the low stretches
 // [inicio, fin) in time order, never overlapping. `fin` may be `siempre` while a
 // BREAK is still being held.
@@ -28,7 +31,7 @@ void onda_bajar(onda& o, instante inicio, instante fin);
 void onda_subir(onda& o, instante fin);
 
 // Puts the frame of `dato` on the line from `inicio`, each bit `bit` ns long.
-// Returns the end of the frame (10 bit times later).
+// Returns the end of the frame (`bits_por_trama` bit times later).
 instante onda_trama(onda& o, instante inicio, double bit, std::uint8_t dato);
 
 // Forgets every low stretch that ended at or before `t`.
