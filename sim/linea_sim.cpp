@@ -168,9 +168,9 @@ class linea_sim final : public linea {
   // When the PC's receiver may next have something to hand over.
   instante proxima_entrega() const {
     if (rx_pc_.f == muestreador::fase::en_trama) return muestreador_fin_trama(rx_pc_);
-    for (const tramo_bajo& b : p_.s.txd.bajos)
-      if (b.fin > rx_pc_.pos) return std::max(b.inicio, rx_pc_.pos) + static_cast<instante>(bits_hasta_entrega * rx_pc_.bit);
-    return siempre;
+    instante bajada = onda_proxima_bajada(p_.s.txd, rx_pc_.pos);
+    if (bajada == siempre) return siempre;
+    return bajada + static_cast<instante>(bits_hasta_entrega * rx_pc_.bit);
   }
 
   void correr() {

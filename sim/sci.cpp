@@ -189,11 +189,7 @@ instante sci_proximo_cambio(const sci& s) {
   if (s.rx.f == muestreador::fase::en_trama) {
     r = std::min(r, muestreador_fin_trama(s.rx));
   } else {
-    for (const tramo_bajo& b : s.rxd.bajos)
-      if (b.fin > s.rx.pos) {
-        r = std::min(r, std::max(b.inicio, s.rx.pos));
-        break;
-      }
+    r = std::min(r, onda_proxima_bajada(s.rxd, s.rx.pos));
   }
   return r;
 }

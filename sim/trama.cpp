@@ -58,6 +58,12 @@ instante onda_trama(onda& o, instante inicio, double bit, std::uint8_t dato) {
   return borde(inicio, bit, bits_por_trama);
 }
 
+instante onda_proxima_bajada(const onda& o, instante t) {
+  for (const tramo_bajo& b : o.bajos)
+    if (b.fin > t) return std::max(b.inicio, t);
+  return siempre;
+}
+
 void onda_podar(onda& o, instante t) {
   while (!o.bajos.empty() && o.bajos.front().fin <= t) o.bajos.pop_front();
 }
@@ -73,13 +79,6 @@ static instante muestra(const muestreador& m, int k, int dieciseisavos) {
 instante muestreador_fin_trama(const muestreador& m) {
   if (m.f != muestreador::fase::en_trama) return siempre;
   return muestra(m, bit_parada, ultima_muestra);
-}
-
-// The first moment at or after `t` at which the line goes low, or `siempre`.
-static instante proxima_bajada(const onda& o, instante t) {
-  for (const tramo_bajo& b : o.bajos)
-    if (b.fin > t) return std::max(b.inicio, t);
-  return siempre;
 }
 
 // The first moment at or after `t` at which the line is high, or `siempre`.
@@ -108,7 +107,7 @@ void muestreador_avanzar(muestreador& m, const onda& o, instante hasta, entrega_
         break;
       }
       case fase::libre: {
-        instante t = proxima_bajada(o, m.pos);
+        instante t = onda_proxima_bajada(o, m.pos);
         if (t > hasta) {
           m.pos = std::max(m.pos, hasta);
           return;

@@ -34,6 +34,9 @@ void onda_subir(onda& o, instante fin);
 // Returns the end of the frame (`bits_por_trama` bit times later).
 instante onda_trama(onda& o, instante inicio, double bit, std::uint8_t dato);
 
+// The first moment at or after `t` at which the line is low, or `siempre`.
+instante onda_proxima_bajada(const onda& o, instante t);
+
 // Forgets every low stretch that ended at or before `t`.
 void onda_podar(onda& o, instante t);
 
