@@ -210,8 +210,7 @@ class linea_sim final : public linea {
       }
       avanzar(objetivo);
 
-      bool quieta = objetivo - ultimo_pc > quietud && p_.s.rxd.bajos.empty() && p_.s.txd.bajos.empty() &&
-                    p_.s.tx == sci::envio::nada;
+      bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
       instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
       if (siguiente < sucesos_.size()) despierta = std::min(despierta, desde_ms(sucesos_[siguiente].ms));
       if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);

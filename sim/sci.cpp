@@ -182,6 +182,8 @@ void sci_ruido(sci& s, std::uint8_t dato, instante t) {
   s.tx_fin = fin;
 }
 
+bool sci_quieta(const sci& s) { return s.rxd.bajos.empty() && s.txd.bajos.empty() && s.tx == sci::envio::nada; }
+
 instante sci_proximo_cambio(const sci& s) {
   instante r = siempre;
   if (s.tx != sci::envio::nada) r = s.tx_fin;

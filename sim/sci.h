@@ -69,6 +69,9 @@ bool sci_interrupcion(const sci& s);
 // going through SCDR or its flags (a stray byte from the board).
 void sci_ruido(sci& s, std::uint8_t dato, instante t);
 
+// True when nothing is on either wire and the transmitter has nothing to send.
+bool sci_quieta(const sci& s);
+
 // The earliest moment after which sci_sincronizar may change something by itself:
 // the end of a shift, of a frame being received, or of an idle line.
 instante sci_proximo_cambio(const sci& s);

@@ -188,3 +188,22 @@ TEST_F(SCI, Interrupciones) {
 }
 
 }  // namespace
+
+// The line sleeps longer while the SCI is quiet: a byte on either wire, or one
+// the transmitter still has to send, keeps it awake.
+TEST_F(SCI, QuietaSoloSinNadaEnLosHilos) {
+  EXPECT_TRUE(sci_quieta(s));
+  instante fin = onda_trama(s.rxd, 0, bit_ns(9600), 0x55);
+  EXPECT_FALSE(sci_quieta(s)) << "a byte coming in";
+  sci_escribir(s, reg_sccr2, sccr2_re, 0);
+  a(fin);
+  EXPECT_TRUE(sci_quieta(s)) << "taken by the receiver";
+
+  sci_escribir(s, reg_sccr2, sccr2_te | sccr2_re, t);
+  sci_escribir(s, reg_scdr, 0x0F, t);
+  EXPECT_FALSE(sci_quieta(s)) << "a byte to send";
+  a(t + 30 * 104'000);
+  EXPECT_FALSE(sci_quieta(s)) << "its frame is still on TxD until the far end takes it";
+  onda_podar(s.txd, t);
+  EXPECT_TRUE(sci_quieta(s));
+}
