@@ -137,7 +137,7 @@ TEST_P(CargaS19Imagen, DescargaLaImagenEntera) {
   // The download runs at 7680 baud.
   auto ev = ctl->eventos();
   ASSERT_FALSE(ev.empty());
-  EXPECT_EQ(ev[0], (evento_prueba{evento_prueba::e_rate, 7680}));
+  EXPECT_EQ(ev[0], (evento_prueba{evento_prueba::e_baudios, 7680}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, CargaS19Imagen, ::testing::ValuesIn(casos_carga),

@@ -18,7 +18,7 @@ void contar() { ++llamadas; }
 
 double segundos_desde(reloj::time_point t0) { return std::chrono::duration<double>(reloj::now() - t0).count(); }
 
-const evento_prueba rate7680{evento_prueba::e_rate, 7680};
+const evento_prueba baudios7680{evento_prueba::e_baudios, 7680};
 const evento_prueba dtr_alto{evento_prueba::e_dtr, 1};
 const evento_prueba dtr_bajo{evento_prueba::e_dtr, 0};
 
@@ -49,7 +49,7 @@ TEST_F(Bootstrp, DownloadsTheServerImage) {
   EXPECT_EQ(placa.cargado, std::vector<std::uint8_t>(imagen_servidor.begin(), imagen_servidor.end()));
   auto ev = control->eventos();
   ASSERT_GE(ev.size(), 3u);
-  EXPECT_EQ(std::vector<evento_prueba>(ev.begin(), ev.begin() + 3), (std::vector<evento_prueba>{rate7680, dtr_alto, dtr_bajo}));
+  EXPECT_EQ(std::vector<evento_prueba>(ev.begin(), ev.begin() + 3), (std::vector<evento_prueba>{baudios7680, dtr_alto, dtr_bajo}));
   EXPECT_EQ(control->enviados(), descarga(imagen_servidor.data(), 256));
   EXPECT_EQ(ev.back().tipo, evento_prueba::e_byte) << "the line stays at 7680 baud";
 }
@@ -69,7 +69,7 @@ TEST_F(Bootstrp, NoBoardGivesCode4AfterPulseAnd41Increments) {
   EXPECT_GE(s, 0.3 + 2.197);
   EXPECT_LE(s, 0.3 + 2.252 + 0.15);
   EXPECT_EQ(llamadas, 0);
-  EXPECT_EQ(control->eventos(), (std::vector<evento_prueba>{rate7680, dtr_alto, dtr_bajo}));
+  EXPECT_EQ(control->eventos(), (std::vector<evento_prueba>{baudios7680, dtr_alto, dtr_bajo}));
   EXPECT_STREQ(getloaderror(), "No se recibe señal de BREAK");
 }
 

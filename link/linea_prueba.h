@@ -18,7 +18,7 @@
 #include "platform/linea.h"
 
 struct evento_prueba {
-  enum tipo_evento { e_byte, e_dtr, e_rate } tipo;
+  enum tipo_evento { e_byte, e_dtr, e_baudios } tipo;
   unsigned valor;  // the byte, DTR 1 or 0, or the rate
   bool operator==(const evento_prueba&) const = default;
 };
@@ -130,7 +130,7 @@ class linea_prueba final : public linea {
   }
   ~linea_prueba() override { cerrar(); }
 
-  void fijar_velocidad(unsigned baudios) override { c_->registrar({evento_prueba::e_rate, baudios}); }
+  void fijar_baudios(unsigned baudios) override { c_->registrar({evento_prueba::e_baudios, baudios}); }
   int listo_enviar() override { return 1; }
   void enviar(std::uint8_t c) override { c_->registrar({evento_prueba::e_byte, c}); }
   void dtr(bool alto) override { c_->registrar({evento_prueba::e_dtr, alto ? 1u : 0u}); }

@@ -158,9 +158,9 @@ void serie_fijar_ganchos(void (*rxcar)(), void (*brk)()) {
 }
 
 void baudios(std::int16_t baud) {
-  unsigned rate = 9600;  // any other value falls back to the server's rate
-  if (baud == 1200 || baud == 7680) rate = static_cast<unsigned>(baud);
-  linea_actual().fijar_velocidad(rate);
+  unsigned fijados = 9600;  // any other value falls back to the server's rate
+  if (baud == 1200 || baud == 7680) fijados = static_cast<unsigned>(baud);
+  linea_actual().fijar_baudios(fijados);
 }
 
 void vaciar_buffer() {

@@ -154,7 +154,7 @@ TEST_F(Serie, RateTableFallsBackTo9600) {
     SCOPED_TRACE(c.pedido);
     control->olvidar();
     baudios(c.pedido);
-    EXPECT_EQ(control->eventos(), (std::vector<evento_prueba>{{evento_prueba::e_rate, c.fijado}}));
+    EXPECT_EQ(control->eventos(), (std::vector<evento_prueba>{{evento_prueba::e_baudios, c.fijado}}));
   }
 }
 

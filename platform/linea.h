@@ -19,7 +19,7 @@ class linea {
   virtual ~linea() = default;
 
   // 8 data bits, no parity, 1 stop bit at `baudios`.
-  virtual void fijar_velocidad(unsigned baudios) = 0;
+  virtual void fijar_baudios(unsigned baudios) = 0;
 
   // 1 when the transmitter can take a byte now, else 0.
   virtual int listo_enviar() = 0;

@@ -4,7 +4,7 @@ namespace {
 
 class linea_muda final : public linea {
  public:
-  void fijar_velocidad(unsigned) override {}
+  void fijar_baudios(unsigned) override {}
   int listo_enviar() override { return 1; }
   void enviar(std::uint8_t) override {}
   void dtr(bool) override {}

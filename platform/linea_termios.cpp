@@ -37,9 +37,9 @@ class linea_termios final : public linea {
 
   ~linea_termios() override { cerrar(); }
 
-  void fijar_velocidad(unsigned baudios) override {
+  void fijar_baudios(unsigned baudios) override {
     if (muda_) return;
-    if (termios2_velocidad(fd_, baudios) < 0 && !aviso_velocidad_.exchange(true))
+    if (termios2_fijar_baudios(fd_, baudios) < 0 && !aviso_baudios_.exchange(true))
       consola_printf("%s no admite %u baudios: %s\n\r", ruta_.c_str(), baudios, razon(errno).c_str());
   }
 
@@ -154,7 +154,7 @@ class linea_termios final : public linea {
   std::atomic<int> fd_urgente_;
   std::atomic<bool> muda_{false};
   std::atomic<bool> aviso_perdida_{false};
-  std::atomic<bool> aviso_velocidad_{false};
+  std::atomic<bool> aviso_baudios_{false};
   std::mutex cierre_;
   bool cerrada_ = false;
   std::thread hilo_;

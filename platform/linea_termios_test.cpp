@@ -150,17 +150,17 @@ TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
   ASSERT_GE(pty.maestro, 0);
   int fd = open(pty.esclavo.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0);
-  for (unsigned rate : {1200u, 7680u, 9600u}) {
-    SCOPED_TRACE(rate);
-    if (termios2_configurar(fd, rate) < 0) {
+  for (unsigned baudios : {1200u, 7680u, 9600u}) {
+    SCOPED_TRACE(baudios);
+    if (termios2_configurar(fd, baudios) < 0) {
       close(fd);
-      GTEST_SKIP() << "this pseudo-terminal refuses a rate of " << rate << ": " << std::strerror(errno);
+      GTEST_SKIP() << "this pseudo-terminal refuses a rate of " << baudios << ": " << std::strerror(errno);
     }
     unsigned leida = 0;
-    ASSERT_EQ(termios2_rate(fd, &leida), 0);
-    EXPECT_EQ(leida, rate);
-    ASSERT_EQ(termios2_velocidad(fd, 1200), 0);
-    ASSERT_EQ(termios2_rate(fd, &leida), 0);
+    ASSERT_EQ(termios2_leer_baudios(fd, &leida), 0);
+    EXPECT_EQ(leida, baudios);
+    ASSERT_EQ(termios2_fijar_baudios(fd, 1200), 0);
+    ASSERT_EQ(termios2_leer_baudios(fd, &leida), 0);
     EXPECT_EQ(leida, 1200u);
   }
   close(fd);
@@ -170,7 +170,7 @@ TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
   captura_salida salida;
   auto l = abrir_linea_termios(pty.esclavo, r, error);
   ASSERT_TRUE(l) << error;
-  for (unsigned rate : {7680u, 9600u, 1200u}) l->fijar_velocidad(rate);
+  for (unsigned baudios : {7680u, 9600u, 1200u}) l->fijar_baudios(baudios);
   l->cerrar();
   EXPECT_EQ(salida.texto(), "");
 }
@@ -246,7 +246,7 @@ TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
   std::string texto = salida.esperar(5s);
   auto inicio = std::chrono::steady_clock::now();
   for (int i = 0; i < 50; ++i) l->enviar(0x44);
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   l->dtr(true);
   EXPECT_EQ(l->listo_enviar(), 1);
   EXPECT_LT(std::chrono::steady_clock::now() - inicio, 1s) << "a lost device does not block the sender";

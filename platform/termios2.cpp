@@ -19,7 +19,7 @@ int ioctl_reintentando(int fd, unsigned long peticion, void* arg) {
   return r;
 }
 
-void fijar_rate(termios2& t, unsigned baudios) {
+void poner_baudios(termios2& t, unsigned baudios) {
   t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
   t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
   t.c_ispeed = baudios;
@@ -27,7 +27,7 @@ void fijar_rate(termios2& t, unsigned baudios) {
 }
 
 // The rate the device reports may be rounded to what its clock can make.
-bool rate_aceptada(const termios2& t, unsigned baudios) {
+bool baudios_aceptados(const termios2& t, unsigned baudios) {
   auto cerca = [baudios](speed_t v) { return v * 100 >= baudios * 97u && v * 100 <= baudios * 103u; };
   return cerca(t.c_ospeed) && cerca(t.c_ispeed);
 }
@@ -60,7 +60,7 @@ int termios2_configurar(int fd, unsigned baudios) {
   t.c_cflag |= CS8 | CREAD | CLOCAL;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  fijar_rate(t, baudios);
+  poner_baudios(t, baudios);
   if (ioctl_reintentando(fd, TCSETS2, &t) < 0) return -1;
 
   termios2 leido{};
@@ -68,7 +68,7 @@ int termios2_configurar(int fd, unsigned baudios) {
   bool bien = (leido.c_iflag & (PARMRK | INPCK)) == (PARMRK | INPCK) &&
               (leido.c_iflag & (IGNBRK | BRKINT | IGNPAR)) == 0 && (leido.c_cflag & CSIZE) == CS8 &&
               (leido.c_cflag & (PARENB | CSTOPB | CRTSCTS)) == 0 && (leido.c_lflag & ICANON) == 0 &&
-              rate_aceptada(leido, baudios);
+              baudios_aceptados(leido, baudios);
   if (!bien) {
     errno = EINVAL;
     return -1;
@@ -76,14 +76,14 @@ int termios2_configurar(int fd, unsigned baudios) {
   return 0;
 }
 
-int termios2_velocidad(int fd, unsigned baudios) {
+int termios2_fijar_baudios(int fd, unsigned baudios) {
   termios2 t{};
   if (ioctl_reintentando(fd, TCGETS2, &t) < 0) return -1;
-  fijar_rate(t, baudios);
+  poner_baudios(t, baudios);
   if (ioctl_reintentando(fd, TCSETSW2, &t) < 0) return -1;
   termios2 leido{};
   if (ioctl_reintentando(fd, TCGETS2, &leido) < 0) return -1;
-  if (!rate_aceptada(leido, baudios)) {
+  if (!baudios_aceptados(leido, baudios)) {
     errno = EINVAL;
     return -1;
   }
@@ -97,7 +97,7 @@ int termios2_vaciar(int fd) {
   return r;
 }
 
-int termios2_rate(int fd, unsigned* baudios) {
+int termios2_leer_baudios(int fd, unsigned* baudios) {
   termios2 t{};
   if (ioctl_reintentando(fd, TCGETS2, &t) < 0) return -1;
   *baudios = t.c_ospeed;

@@ -20,10 +20,10 @@ int termios2_restaurar(int fd, const ajustes_termios* guardados);
 int termios2_configurar(int fd, unsigned baudios);
 
 // Changes only the rate, after what is already queued for sending has gone out.
-int termios2_velocidad(int fd, unsigned baudios);
+int termios2_fijar_baudios(int fd, unsigned baudios);
 
 // Throws away whatever is queued in both directions.
 int termios2_vaciar(int fd);
 
 // The output rate in force, for checks.
-int termios2_rate(int fd, unsigned* baudios);
+int termios2_leer_baudios(int fd, unsigned* baudios);

@@ -41,7 +41,7 @@ constexpr auto holgura_cierre = std::chrono::seconds(1);
 constexpr double bits_hasta_entrega = 9.6;
 
 struct orden {
-  enum class tipo : std::uint8_t { trama, dtr, velocidad };
+  enum class tipo : std::uint8_t { trama, dtr, baudios };
   tipo que;
   instante t;
   std::uint8_t dato = 0;
@@ -64,11 +64,11 @@ class linea_sim final : public linea {
 
   ~linea_sim() override { cerrar(); }
 
-  void fijar_velocidad(unsigned baudios) override {
+  void fijar_baudios(unsigned baudios) override {
     if (baudios == 0) return;
     std::lock_guard lk(m_);
     bit_pc_ = bit_ns(baudios);
-    ordenes_.push_back(orden{orden::tipo::velocidad, sello(), 0, bit_pc_, false});
+    ordenes_.push_back(orden{orden::tipo::baudios, sello(), 0, bit_pc_, false});
     despertar_.notify_one();
   }
 
@@ -142,7 +142,7 @@ class linea_sim final : public linea {
   void aplicar(const orden& o) {
     switch (o.que) {
       case orden::tipo::trama: break;
-      case orden::tipo::velocidad: rx_pc_.bit = o.bit; break;
+      case orden::tipo::baudios: rx_pc_.bit = o.bit; break;
       case orden::tipo::dtr:
         if (o.alto != p_.dtr) traza_valor(tr_.get(), placa_ahora(p_), "dtr", o.alto ? 1 : 0);
         placa_fijar_dtr(p_, o.alto);

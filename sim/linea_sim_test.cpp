@@ -82,7 +82,7 @@ struct LineaSim : testing::Test {
   void abrir_servidor(const std::string& mas = "") {
     traza = fichero_temporal("traza.jsonl");
     abrir("cargada,traza=" + traza + mas);
-    l->fijar_velocidad(9600);
+    l->fijar_baudios(9600);
   }
   void palabra(std::uint16_t v) {
     l->enviar(static_cast<std::uint8_t>(v & 0xFF));
@@ -122,7 +122,7 @@ struct LineaSim : testing::Test {
 
 TEST_F(LineaSim, AlAbrirYTrasElPulsoDeResetLlegaUnBreak) {
   abrir("");
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   EXPECT_EQ(rx.esperar(), rotura) << "power-on with DTR low";
   reset();
   EXPECT_EQ(rx.esperar(), rotura) << "after the DTR pulse";
@@ -132,7 +132,7 @@ TEST_F(LineaSim, AlAbrirYTrasElPulsoDeResetLlegaUnBreak) {
 TEST_F(LineaSim, DescargaDelServidorConEcoYLuegoResponde) {
   traza = fichero_temporal("traza.jsonl");
   abrir("traza=" + traza);
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   ASSERT_EQ(rx.esperar(), rotura);
   reset();
   ASSERT_EQ(rx.esperar(), rotura);
@@ -146,7 +146,7 @@ TEST_F(LineaSim, DescargaDelServidorConEcoYLuegoResponde) {
   }
   EXPECT_EQ(rx.esperar(50ms), std::nullopt) << "0xFF itself is not echoed";
   std::this_thread::sleep_for(100ms);
-  l->fijar_velocidad(9600);
+  l->fijar_baudios(9600);
   EXPECT_TRUE(vivo());
   l->cerrar();
   auto t = lineas(traza);
@@ -234,11 +234,11 @@ TEST_F(LineaSim, SaltoAlBucleYOrdenDesconocida) {
 TEST_F(LineaSim, ByteAOtroRitmoNoLlegaComoEs) {
   abrir_servidor();
   ASSERT_TRUE(vivo());
-  l->fijar_velocidad(1200);
+  l->fijar_baudios(1200);
   rx.vaciar();
   l->enviar('D');
   std::this_thread::sleep_for(100ms);
-  l->fijar_velocidad(9600);
+  l->fijar_baudios(9600);
   // Whatever the server took from that frame, it did not answer it as an alive query.
   std::lock_guard lk(rx.m);
   for (int c : rx.llegados) EXPECT_NE(c, 0x4A);
@@ -261,9 +261,9 @@ TEST_F(LineaSim, GuionApagaEnciendeYMeteRuido) {
   EXPECT_EQ(rx.esperar(), 0x77) << "a stray byte at the server's 9600";
   std::this_thread::sleep_for(150ms);
   EXPECT_FALSE(vivo()) << "switched off";
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   EXPECT_EQ(rx.esperar(1000ms), rotura) << "switched on again: bootstrap BREAK";
-  l->fijar_velocidad(9600);
+  l->fijar_baudios(9600);
   EXPECT_FALSE(vivo()) << "RAM lost: only the firmware answers now";
   l->cerrar();
   auto t = lineas(traza);
@@ -273,7 +273,7 @@ TEST_F(LineaSim, GuionApagaEnciendeYMeteRuido) {
 
 TEST_F(LineaSim, ApagadaNoDaNada) {
   abrir("apagada");
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   EXPECT_EQ(rx.esperar(200ms), std::nullopt);
   reset();
   l->enviar(0xFF);
@@ -286,12 +286,12 @@ TEST_F(LineaSim, ArranqueConCeroYCincuentaYCinco) {
   // RAM, 0x00 through a jump programmed into the EEPROM.
   abrir_servidor();
   ASSERT_TRUE(vivo());
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   reset();
   ASSERT_EQ(rx.esperar(), rotura);
   l->enviar(0x55);
   std::this_thread::sleep_for(20ms);
-  l->fijar_velocidad(9600);
+  l->fijar_baudios(9600);
   EXPECT_TRUE(vivo()) << "0x55 runs the program left in RAM";
 
   // 0x00 runs the EEPROM: a JMP $0012 programmed at $B600 leads into the server loop.
@@ -304,7 +304,7 @@ TEST_F(LineaSim, ArranqueConCeroYCincuentaYCinco) {
     ASSERT_EQ(rx.esperar(), d);
   }
   std::this_thread::sleep_for(60ms);
-  l->fijar_velocidad(7680);
+  l->fijar_baudios(7680);
   reset();
   ASSERT_EQ(rx.esperar(), rotura);
   l->enviar(0x00);

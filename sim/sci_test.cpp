@@ -31,7 +31,7 @@ struct SCI : testing::Test {
   }
 };
 
-TEST(SCIVelocidad, BitSegunBaud) {
+TEST(SCIBaudios, BitSegunBaud) {
   const struct {
     std::uint8_t baud;
     instante bit_ns;
