@@ -34,7 +34,7 @@ std::string programa(std::size_t bytes) {
 
 void analizar_y_verificar(benchmark::State& estado) {
   const std::string texto = programa(static_cast<std::size_t>(estado.range(0)) << 20);
-  fuente_temporal fuente(texto);
+  fichero_temporal fuente(texto);
   for (auto _ : estado) {
     fichero_texto_ptr fd(ft_abrir(fuente.ruta.c_str()));
     int error = 0;

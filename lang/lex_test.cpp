@@ -19,7 +19,7 @@ struct token_esperado {
 // file must be at its end, and stay there.
 void comprobar(const std::string& texto, const std::vector<token_esperado>& esperados) {
   SCOPED_TRACE(::testing::PrintToString(texto));
-  fuente_temporal f(texto);
+  fichero_temporal f(texto);
   fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
   ASSERT_TRUE(fd);
   reset_lex();
@@ -117,7 +117,7 @@ TEST(Lex, FicheroVacio) {
 
 // Only a number writes the value; any other token leaves what the record held.
 TEST(Lex, ValorSoloEnNumeros) {
-  fuente_temporal f("(42)SI");
+  fichero_temporal f("(42)SI");
   fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
   reset_lex();
   tipo_token t{t_unknow, 77};
@@ -156,7 +156,7 @@ TEST(Lex, LecturaFallida) {
 TEST(Lex, LecturaFallidaTrasCualquierToken) {
   for (const char* texto : {"(", ";", "}", "\n", "#", "SI", "42", "REPITE  "}) {
     SCOPED_TRACE(texto);
-    fuente_temporal f(texto);
+    fichero_temporal f(texto);
     ft_fallar_lectura(static_cast<long>(std::strlen(texto)));
     fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
     reset_lex();
@@ -172,7 +172,7 @@ TEST(Lex, LecturaFallidaTrasCualquierToken) {
 // reset_lex sees the NUL look-ahead that the previous one ended with.
 TEST(Lex, ResetEmpiezaDeCero) {
   comprobar("SALIDA", {{t_salida}});
-  fuente_temporal f("SI");
+  fichero_temporal f("SI");
   tipo_token t{};
   {
     fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));

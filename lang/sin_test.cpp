@@ -273,7 +273,7 @@ TEST(Sin, ReservaFallida) {
 // end or an unknown character, or come at the end of the file.
 TEST(Sin, LecturaFallidaEnCualquierPunto) {
   const std::string texto = "NOTA luces # y mas\r\nSALIDA(1, ON);\nREPITE(2) {\n  ESPERA(10);\n}\n";
-  fuente_temporal f(texto);
+  fichero_temporal f(texto);
   for (long posicion = 0; posicion <= static_cast<long>(texto.size()); ++posicion) {
     SCOPED_TRACE(posicion);
     ft_fallar_lectura(posicion);

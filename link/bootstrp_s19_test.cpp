@@ -57,7 +57,7 @@ class CargaS19 : public ::testing::Test {
   void con_placa() { placa.conectar(*ctl); }
 
   placa_prueba placa;
-  prueba_s19::dir_temporal dir;
+  carpeta_temporal dir;
   std::shared_ptr<control_linea> ctl;
   sfichs19 img{0, 0, nullptr};
 };
@@ -201,10 +201,10 @@ TEST(CargaS19Simulada, ProgramaEnsambladoCorreEnLaRam) {
       "fin:    bra   fin\n"
       "tabla:  .byte 0xa5,0x5a,0x01,0x80,0xff,0x7f,0x10,0x20,0x30,0x40,0x50,0x60,0x70\n"
       "        .ascii \"cargado desde un fichero S19\"\n";
-  prueba_s19::dir_temporal d;
+  carpeta_temporal d;
   ASSERT_TRUE(prueba_s19::ensamblar(d, fuente, 0x0000));
   // srec_cat writes bare line feeds.
-  ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta() + "' && srec_cat prog.bin -binary "
+  ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta().string() + "' && srec_cat prog.bin -binary "
                                    "-execution-start-address=0 -o prog.s19 -motorola "
                                    "-disable=header -disable=data-count"));
   std::string bin = prueba_s19::leer_todo(d.de("prog.bin"));

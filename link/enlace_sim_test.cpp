@@ -2,10 +2,8 @@
 // through the emulated bootstrap firmware and run by the emulated 68HC11.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
@@ -13,6 +11,7 @@
 #include "link/serie.h"
 #include "link/serie_interno.h"
 #include "platform/reloj.h"
+#include "tests/temporal.h"
 
 namespace {
 
@@ -31,7 +30,6 @@ class EnlaceSim : public ::testing::Test {
   void TearDown() override {
     serie_reiniciar();
     reiniciar_qmclient();
-    if (!guion_.empty()) std::remove(guion_.c_str());
   }
 
   // Opens COM1 on the simulated board as the program does: the port, then 9600 baud.
@@ -43,15 +41,7 @@ class EnlaceSim : public ::testing::Test {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << ajuste;
   }
 
-  std::string escribir_guion(const std::string& texto) {
-    char nombre[] = "/tmp/intvelko_guionXXXXXX";
-    int fd = mkstemp(nombre);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, texto.data(), texto.size()), static_cast<ssize_t>(texto.size()));
-    close(fd);
-    guion_ = nombre;
-    return guion_;
-  }
+  std::string escribir_guion(const std::string& texto) { return carpeta_.escribir("guion.txt", texto); }
 
   // What board start-up does after a download: the server speaks 9600 baud.
   void a_9600() {
@@ -59,7 +49,7 @@ class EnlaceSim : public ::testing::Test {
     baudios(9600);
   }
 
-  std::string guion_;
+  carpeta_temporal carpeta_;
 };
 
 TEST_F(EnlaceSim, DownloadsTheServerAndItAnswers) {

@@ -4,23 +4,10 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+
+#include "tests/temporal.h"
 
 namespace {
-
-// Writes `contenido` to a fresh temporary file and removes it afterwards.
-struct fichero_temporal {
-  std::string ruta;
-  explicit fichero_temporal(const std::string& contenido) {
-    char plantilla[] = "/tmp/intvelko_ft_XXXXXX";
-    int fd = mkstemp(plantilla);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, contenido.data(), contenido.size()), static_cast<ssize_t>(contenido.size()));
-    close(fd);
-    ruta = plantilla;
-  }
-  ~fichero_temporal() { unlink(ruta.c_str()); }
-};
 
 // Everything the file delivers through requests of `n` bytes, with the size of each request's answer.
 std::string leer_todo(const std::string& contenido, int n, std::string* tamanos = nullptr) {

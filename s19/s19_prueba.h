@@ -1,48 +1,19 @@
-// Helpers for the tests of the S19 modules: a temporary folder that removes itself,
-// S1 record text with its checksum, and the 68HC11 tools that make real S19 files.
+// Helpers for the tests of the S19 modules: S1 record text with its checksum, and
+// the 68HC11 tools that make real S19 files.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/tipos.h"
+#include "tests/temporal.h"
 
 namespace prueba_s19 {
-
-class dir_temporal {
- public:
-  dir_temporal() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "s19-XXXXXX").string();
-    std::vector<char> buf(plantilla.begin(), plantilla.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) ruta_ = buf.data();
-  }
-  ~dir_temporal() {
-    std::error_code ec;
-    if (!ruta_.empty()) std::filesystem::remove_all(ruta_, ec);
-  }
-  dir_temporal(const dir_temporal&) = delete;
-  dir_temporal& operator=(const dir_temporal&) = delete;
-
-  const std::string& ruta() const { return ruta_; }
-  std::string de(const std::string& nombre) const { return ruta_ + "/" + nombre; }
-
-  // Writes `texto` byte for byte; gives the file's path.
-  std::string escribir(const std::string& nombre, const std::string& texto) const {
-    std::string r = de(nombre);
-    std::ofstream(r, std::ios::binary) << texto;
-    return r;
-  }
-
- private:
-  std::string ruta_;
-};
 
 inline std::string hex2(unsigned v) {
   char c[3];
@@ -73,7 +44,7 @@ inline std::string leer_todo(const std::string& ruta) {
 
 // Assembles `fuente` and links it at `origen` into `dir`/prog.elf; also writes the
 // flat binary prog.bin. True when every tool succeeded.
-inline bool ensamblar(const dir_temporal& dir, const std::string& fuente, unsigned origen) {
+inline bool ensamblar(const carpeta_temporal& dir, const std::string& fuente, unsigned origen) {
   char script[160];
   std::snprintf(script, sizeof script,
                 "MEMORY { m (rwx) : ORIGIN = 0x%04X, LENGTH = 0x%X }\n"
@@ -81,7 +52,7 @@ inline bool ensamblar(const dir_temporal& dir, const std::string& fuente, unsign
                 origen, 0x10000 - origen);
   dir.escribir("prog.s", fuente);
   dir.escribir("prog.ld", script);
-  const std::string d = "'" + dir.ruta() + "/";
+  const std::string d = "'" + dir.ruta().string() + "/";
   return ejecutar("m68hc11-as -o " + d + "prog.o' " + d + "prog.s'") &&
          ejecutar("m68hc11-ld -T " + d + "prog.ld' -o " + d + "prog.elf' " + d + "prog.o'") &&
          ejecutar("m68hc11-objcopy -O binary " + d + "prog.elf' " + d + "prog.bin'");

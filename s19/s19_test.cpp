@@ -15,7 +15,6 @@
 
 namespace {
 
-using prueba_s19::dir_temporal;
 using prueba_s19::registro;
 
 const char* const texto_codigo[] = {
@@ -44,7 +43,7 @@ class S19Lectura : public ::testing::Test {
     return abrir_s19(buf.data(), &img, modo);
   }
 
-  dir_temporal dir;
+  carpeta_temporal dir;
   sfichs19 img{7, 7, nullptr};
 };
 
@@ -371,10 +370,10 @@ TEST_F(S19Lectura, FicherosDeLasHerramientas) {
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
-    dir_temporal d;
+    carpeta_temporal d;
     ASSERT_TRUE(prueba_s19::ensamblar(d, fuente_prueba, c.origen))
         << "needs m68hc11-as, m68hc11-ld and m68hc11-objcopy (binutils-m68hc1x)";
-    ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta() + "' && " + c.orden))
+    ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta().string() + "' && " + c.orden))
         << "needs srec_cat (srecord)";
     std::string bin = prueba_s19::leer_todo(d.de("prog.bin"));
     std::string s19 = prueba_s19::leer_todo(d.de("prog.s19"));

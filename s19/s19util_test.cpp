@@ -212,7 +212,7 @@ std::vector<unsigned> valores(const std::string& texto) {
 
 TEST(S19Util, TextoDeUnProgramaReal) {
   // A program assembled for internal RAM, read from its S19 file.
-  prueba_s19::dir_temporal d;
+  carpeta_temporal d;
   const char* fuente =
       "        .text\n"
       "        lds   #0x00ff\n"
@@ -221,7 +221,7 @@ TEST(S19Util, TextoDeUnProgramaReal) {
       "        bra   .\n"
       "        .byte 0x01,0x23,0x45,0x67,0x89,0xab,0xcd,0xef\n";
   ASSERT_TRUE(prueba_s19::ensamblar(d, fuente, 0x0030));
-  ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta() + "' && srec_cat prog.bin -binary -offset 0x30 "
+  ASSERT_TRUE(prueba_s19::ejecutar("cd '" + d.ruta().string() + "' && srec_cat prog.bin -binary -offset 0x30 "
                                    "-execution-start-address=0x30 -o prog.s19 -motorola "
                                    "-disable=header -disable=data-count"));
   std::string bin = prueba_s19::leer_todo(d.de("prog.bin"));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/qmserver.h"
+#include "tests/temporal.h"
 
 namespace {
 
@@ -51,11 +52,6 @@ struct receptor_prueba final : receptor_linea {
   }
 };
 
-std::string fichero_temporal(const std::string& nombre) {
-  const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
-  return testing::TempDir() + "linea_sim_" + t->test_suite_name() + "_" + t->name() + "_" + nombre;
-}
-
 std::vector<std::string> lineas(const std::string& ruta) {
   std::ifstream f(ruta);
   std::vector<std::string> r;
@@ -70,6 +66,7 @@ bool contiene(const std::vector<std::string>& v, const std::string& s) {
 }
 
 struct LineaSim : testing::Test {
+  carpeta_temporal carpeta;  // first in, last out: the line closes its files before the folder goes
   receptor_prueba rx;
   std::unique_ptr<linea> l;
   std::string traza;
@@ -80,7 +77,7 @@ struct LineaSim : testing::Test {
     ASSERT_TRUE(l) << error;
   }
   void abrir_servidor(const std::string& mas = "") {
-    traza = fichero_temporal("traza.jsonl");
+    traza = carpeta.de("traza.jsonl");
     abrir("cargada,traza=" + traza + mas);
     l->fijar_baudios(9600);
   }
@@ -130,7 +127,7 @@ TEST_F(LineaSim, AlAbrirYTrasElPulsoDeResetLlegaUnBreak) {
 }
 
 TEST_F(LineaSim, DescargaDelServidorConEcoYLuegoResponde) {
-  traza = fichero_temporal("traza.jsonl");
+  traza = carpeta.de("traza.jsonl");
   abrir("traza=" + traza);
   l->fijar_baudios(7680);
   ASSERT_EQ(rx.esperar(), rotura);
@@ -245,7 +242,7 @@ TEST_F(LineaSim, ByteAOtroRitmoNoLlegaComoEs) {
 }
 
 TEST_F(LineaSim, EntradasDesdeOpcionYGuion) {
-  std::string guion = fichero_temporal("guion.txt");
+  std::string guion = carpeta.de("guion.txt");
   std::ofstream(guion) << "# inputs\n0 entrada 1 on\n300 entradas 0F\r\n400 entrada 8 on\n";
   abrir_servidor(",entradas=7E,guion=" + guion);
   ASSERT_TRUE(vivo());
@@ -255,7 +252,7 @@ TEST_F(LineaSim, EntradasDesdeOpcionYGuion) {
 }
 
 TEST_F(LineaSim, GuionApagaEnciendeYMeteRuido) {
-  std::string guion = fichero_temporal("guion.txt");
+  std::string guion = carpeta.de("guion.txt");
   std::ofstream(guion) << "100 ruido 77\n200 apagar\n1000 encender\n";
   abrir_servidor(",guion=" + guion);
   EXPECT_EQ(rx.esperar(), 0x77) << "a stray byte at the server's 9600";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/temporal.h"
+
 extern char** environ;
 
 namespace {
@@ -94,12 +96,7 @@ std::string lineas(int desde, int hasta) {
 
 class Velkosim : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char plantilla[] = "/tmp/velkosim_prueba_XXXXXX";
-    ASSERT_NE(mkdtemp(plantilla), nullptr);
-    dir = plantilla;
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_FALSE(dir.empty()) << "no temporary folder"; }
 
   void escribir(const fs::path& p, const std::string& texto) {
     std::ofstream f(p, std::ios::binary);
@@ -130,7 +127,8 @@ class Velkosim : public ::testing::Test {
     return lanzar(dir, args);
   }
   std::string bin() const { return (dir / "prog.bin").string(); }
-  fs::path dir;
+  carpeta_temporal carpeta;
+  const fs::path dir = carpeta.ruta();
 };
 
 TEST_F(Velkosim, TrazaExactaDeUnProgramaEnsamblado) {

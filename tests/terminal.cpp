@@ -18,23 +18,6 @@
 #error "INTVELKO_BIN names the program under test"
 #endif
 
-carpeta_temporal::carpeta_temporal() {
-  std::string plantilla = (std::filesystem::temp_directory_path() / "intvelko-XXXXXX").string();
-  if (mkdtemp(plantilla.data()) != nullptr) ruta_ = plantilla;
-}
-
-carpeta_temporal::~carpeta_temporal() {
-  std::error_code ec;
-  if (!ruta_.empty()) std::filesystem::remove_all(ruta_, ec);
-}
-
-std::string carpeta_temporal::escribir(const std::string& nombre, std::string_view contenido) const {
-  std::filesystem::path p = ruta_ / nombre;
-  std::ofstream f(p, std::ios::binary);
-  f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
-  return p.string();
-}
-
 std::string quitar_colores(std::string_view crudo) {
   std::string limpio;
   limpio.reserve(crudo.size());

@@ -10,28 +10,13 @@
 #include <vector>
 
 #include "tests/programa_observado.h"
+#include "tests/temporal.h"
 
 struct opciones_programa {
   std::vector<std::string> argumentos;  // after the program's own name
   // INTVELKO_COM1 .. INTVELKO_COM4, always set: a test never reaches a real device.
   std::array<std::string, 4> com = {"sim:apagada", "sim:apagada", "sim:apagada", "sim:apagada"};
   bool sin_color = false;  // set NO_COLOR
-};
-
-// A temporary working folder, removed with everything in it.
-class carpeta_temporal {
- public:
-  carpeta_temporal();
-  ~carpeta_temporal();
-  carpeta_temporal(const carpeta_temporal&) = delete;
-  carpeta_temporal& operator=(const carpeta_temporal&) = delete;
-
-  const std::filesystem::path& ruta() const { return ruta_; }
-  // Writes a file in the folder and returns its full path.
-  std::string escribir(const std::string& nombre, std::string_view contenido) const;
-
- private:
-  std::filesystem::path ruta_;
 };
 
 // The screen without ANSI escape sequences.
