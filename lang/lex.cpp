@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "lang/lex_errores.h"
 
-constexpr std::int16_t error_lectura = 1;
-constexpr std::array<const char*, 1> lex_error = {"Error de lectura del fichero"};
-static_assert(lex_error.size() == error_lectura, "one message per error number");
+namespace {
 
 constexpr int largo_instruccion = 10;
 constexpr char instruccion[7][largo_instruccion] = {"REPITE", "SI", "ESPERA", "ENTRADA", "SALIDA", "MOTOR", "NOTA"};
@@ -36,7 +34,7 @@ std::int16_t nlexerror = 0;
   if (n < 0) {
     carsig = 0;
     *car = 0;
-    nlexerror = error_lectura;
+    nlexerror = e_lectura_fichero;
     return 0;
   }
   carsig = n == 0 ? '\0' : static_cast<char>(upper(static_cast<unsigned char>(leido)));
@@ -141,10 +139,7 @@ int leer_token(tipo_token* t, fichero_texto* fd) {
   return 1;
 }
 
-const char* getlex_error() {
-  if (nlexerror < 1 || nlexerror > static_cast<std::int16_t>(lex_error.size())) return nullptr;
-  return lex_error[static_cast<std::size_t>(nlexerror - 1)];
-}
+const char* getlex_error() { return mensaje_lex(nlexerror); }
 
 std::int16_t get_num_lex_error() { return nlexerror; }
 
