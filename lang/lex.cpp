@@ -9,10 +9,10 @@
 namespace {
 
 constexpr int largo_instruccion = 10;
-constexpr char instruccion[7][largo_instruccion] = {"REPITE", "SI", "ESPERA", "ENTRADA", "SALIDA", "MOTOR", "NOTA"};
+constexpr char instruccion[][largo_instruccion] = {"REPITE", "SI", "ESPERA", "ENTRADA", "SALIDA", "MOTOR", "NOTA"};
 // The token of each keyword, by word: the table's order is not the kinds' order.
-constexpr std::array<ttoken, 7> token_instruccion = {t_repite, t_if, t_espera, t_entrada, t_salida, t_motor, t_nota};
-static_assert(std::size(instruccion) == token_instruccion.size());
+constexpr std::array token_instruccion = {t_repite, t_if, t_espera, t_entrada, t_salida, t_motor, t_nota};
+static_assert(std::size(instruccion) == token_instruccion.size(), "one token per keyword");
 
 constexpr const char* id_on = "ON";
 constexpr const char* id_off = "OFF";
