@@ -1,19 +1,8 @@
 #include "lang/sem.h"
 
-#include <array>
+#include "lang/sem_errores.h"
 
 namespace {
-
-constexpr std::int16_t error_entrada = 1;
-constexpr std::int16_t error_motor = 2;
-constexpr std::int16_t error_salida = 3;
-
-constexpr std::array<const char*, 3> sem_error = {
-    "Sentencia ENTRADA: Numero de entrada incorrecto",
-    "Sentencia MOTOR: Numero de motor incorrecto",
-    "Sentencia SALIDA: Numero de salida incorrecta",
-};
-static_assert(sem_error.size() == error_salida, "one message per error number");
 
 constexpr std::int16_t max_entradas = 8;
 constexpr std::int16_t max_salidas = 8;
@@ -22,7 +11,7 @@ constexpr std::int16_t max_motores = 4;
 std::int16_t nsemerror = 0;
 std::int16_t nlinea = 0;
 
-void comprobar_rango(std::int16_t n, std::int16_t maximo, std::int16_t linea, std::int16_t nerror, int* error) {
+void comprobar_rango(std::int16_t n, std::int16_t maximo, std::int16_t linea, codigo_sem nerror, int* error) {
   if (n != 0 && n <= maximo) return;
   *error = 1;
   nsemerror = nerror;
@@ -32,15 +21,15 @@ void comprobar_rango(std::int16_t n, std::int16_t maximo, std::int16_t linea, st
 void verificar_sentencias(sentencias* ls, int* error);
 
 void verificar_entrada(cent* c, int* error) {
-  if (c) comprobar_rango(c->nent, max_entradas, c->nlinea, error_entrada, error);
+  if (c) comprobar_rango(c->nent, max_entradas, c->nlinea, e_entrada_inexistente, error);
 }
 
 void verificar_smotor(smotor* m, int* error) {
-  if (m) comprobar_rango(m->nmotor, max_motores, m->nlinea, error_motor, error);
+  if (m) comprobar_rango(m->nmotor, max_motores, m->nlinea, e_motor_inexistente, error);
 }
 
 void verificar_ssalida(ssal* s, int* error) {
-  if (s) comprobar_rango(s->nsal, max_salidas, s->nlinea, error_salida, error);
+  if (s) comprobar_rango(s->nsal, max_salidas, s->nlinea, e_salida_inexistente, error);
 }
 
 void verificar_sespera(sesp*, int*) {}
@@ -77,10 +66,7 @@ void verificar_ast(sentencias* ast, int* error) {
   if (ast) verificar_sentencias(ast, error);
 }
 
-const char* getsem_error() {
-  if (nsemerror < 1 || nsemerror > static_cast<std::int16_t>(sem_error.size())) return nullptr;
-  return sem_error[static_cast<std::size_t>(nsemerror - 1)];
-}
+const char* getsem_error() { return mensaje_sem(nsemerror); }
 
 std::int16_t get_num_sem_error() { return nsemerror; }
 std::int16_t get_sem_linea_error() { return nlinea; }
