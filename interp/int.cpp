@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "interp/int_errores.h"
 #include "interp/mapa_io.h"
 #include "lang/lex.h"
 #include "link/qmclient.h"
@@ -10,17 +11,6 @@
 #include "platform/teclado.h"
 
 namespace {
-
-constexpr std::int16_t error_puntero_nulo = 1;
-constexpr std::int16_t error_reset = 2;
-constexpr std::int16_t error_usuario = 3;
-
-constexpr std::array<const char*, 3> int_error = {
-    "ERROR INTERNO!! Puntero a Null",
-    "RESET de la placa VELKO",
-    "Programa interrumpido por usuario",
-};
-static_assert(int_error.size() == error_usuario, "one message per error number");
 
 constexpr std::array<const char*, 2> texto_salida = {"OFF", "ON"};
 constexpr std::array<const char*, 3> texto_motor = {"OFF", "DERECHA", "IZQUIERDA"};
@@ -32,7 +22,7 @@ constexpr unsigned pausa_pasada_vacia_ms = 10;
 std::int16_t ninterror = 0;
 std::int16_t intlinea = 1;
 
-int detener(std::int16_t error) {
+int detener(codigo_int error) {
   ninterror = error;
   return 0;
 }
@@ -40,7 +30,7 @@ int detener(std::int16_t error) {
 // A key that ends a wait: space, or no key at all when nobody can answer.
 int tecla_para_continuar() {
   int c = leer_tecla();
-  if (c == ' ' || c == sin_tecla) return detener(error_usuario);
+  if (c == ' ' || c == sin_tecla) return detener(e_parada_usuario);
   return 1;
 }
 
@@ -76,16 +66,13 @@ void reset_int() {
 int interpreta_ast(sentencias* ls) {
   reset_int();
   check_conexion();
-  if (!hay_conexion()) return detener(error_reset);
+  if (!hay_conexion()) return detener(e_placa_perdida);
   for (const paso_inicial& p : inicializacion) store(p.valor, p.dir);
   if (ls == nullptr) return 1;
   return interpreta_sentencias(ls);
 }
 
-const char* getint_error() {
-  if (ninterror < 1 || ninterror > static_cast<std::int16_t>(int_error.size())) return nullptr;
-  return int_error[static_cast<std::size_t>(ninterror - 1)];
-}
+const char* getint_error() { return mensaje_int(ninterror); }
 
 std::int16_t get_num_int_error() { return ninterror; }
 
@@ -95,7 +82,7 @@ int interpreta_sentencias(sentencias* ls) {
   // The list is walked, not recursed: only bodies add depth, and the parser bounds that.
   for (sentencias* nodo = ls; nodo != nullptr; nodo = nodo->ss) {
     if (!check_kbd()) return 0;
-    if (!check_conexion()) return detener(error_reset);
+    if (!check_conexion()) return detener(e_placa_perdida);
     int sigue = 1;
     switch (nodo->ts) {
       case s_repite:
@@ -123,7 +110,7 @@ int interpreta_sentencias(sentencias* ls) {
 
 // REPITE ( numero ) cuerpo
 int interpreta_repite(srep* rep) {
-  if (rep == nullptr) return detener(error_puntero_nulo);
+  if (rep == nullptr) return detener(e_puntero_nulo);
   intlinea = rep->nlinea;
   // Counted from the start on every execution, so that a REPITE nested in another
   // runs its body the full count each time the outer body reaches it.
@@ -143,7 +130,7 @@ int interpreta_repite(srep* rep) {
 
 // SI ENTRADA ( numero , ON|OFF ) cuerpo
 int interpreta_if(sif* condicional) {
-  if (condicional == nullptr || condicional->condicion == nullptr) return detener(error_puntero_nulo);
+  if (condicional == nullptr || condicional->condicion == nullptr) return detener(e_puntero_nulo);
   const cent& c = *condicional->condicion;
   intlinea = c.nlinea;
   if (c.nent < 1 || c.nent > static_cast<std::int16_t>(bit_entrada.size())) return 1;
@@ -160,7 +147,7 @@ int interpreta_if(sif* condicional) {
 
 // ESPERA ( numero ) ;
 int interpreta_espera(sesp* esp) {
-  if (esp == nullptr) return detener(error_puntero_nulo);
+  if (esp == nullptr) return detener(e_puntero_nulo);
   intlinea = esp->nlinea;
   if (esp->seg == 0) {
     salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", linea_impresa(intlinea));
@@ -179,7 +166,7 @@ int interpreta_espera(sesp* esp) {
 
 // SALIDA ( numero , ON|OFF ) ;
 int interpreta_salida(ssal* sal) {
-  if (sal == nullptr) return detener(error_puntero_nulo);
+  if (sal == nullptr) return detener(e_puntero_nulo);
   std::int16_t codigo = sal->estado == i_on ? 1 : 0;
   salida(sal->nsal, codigo);
   traza_linea(sal->nlinea);
@@ -192,7 +179,7 @@ int interpreta_salida(ssal* sal) {
 
 // MOTOR ( numero , OFF|DERECHA|IZQUIERDA ) ;
 int interpreta_motor(smotor* mot) {
-  if (mot == nullptr) return detener(error_puntero_nulo);
+  if (mot == nullptr) return detener(e_puntero_nulo);
   std::int16_t codigo = 0;
   if (mot->estado == m_derecha)
     codigo = 1;
@@ -213,7 +200,7 @@ int check_kbd() {
   int c = leer_tecla();
   if (c == sin_tecla) return 1;  // the terminal went away: there was no key after all
   c = upper(c);
-  if (c == ' ') return detener(error_usuario);
+  if (c == ' ') return detener(e_parada_usuario);
   if (c == 'P') {
     salida_printf("PROGRAMA PARADO. Pulse una tecla para continuar\n");
     return tecla_para_continuar();
