@@ -1,43 +1,18 @@
 #include "s19/s19.h"
 
-#include <array>
 #include <cstring>
 #include <new>
 
 #include "s19/ascbin.h"
+#include "s19/s19_errores.h"
 
 namespace {
-
-enum : std::int16_t {
-  e_abrir = 1,
-  e_leer = 3,
-  e_formato = 4,
-  e_checksum = 5,
-  e_memoria = 6,
-  e_org = 7,
-};
-
-constexpr int largo_mensaje = 80;
-constexpr int codigos_s19 = 8;
-
-// Fixed 80-character slots; the rest of each slot is zero.
-const char error_s19[][largo_mensaje] = {
-    "Archivo no encontrado o error al abrir el archivo",
-    "-----------------------------",
-    "No se puede leer el fichero",
-    "Fichero no está en formato .S19",
-    "Checksum erróneo",
-    "No hay memoria suficiente",
-    "Conflicto con las directivas ORG",
-    "",
-};
-static_assert(sizeof error_s19 / sizeof error_s19[0] == codigos_s19);
 
 std::int16_t nerror = 0;
 
 constexpr int max_datos = 37;
 
-int fallo(std::int16_t codigo) {
+int fallo(codigo_s19 codigo) {
   nerror = codigo;
   return 0;
 }
@@ -46,9 +21,9 @@ int fallo(std::int16_t codigo) {
 // a field, which is no S19 text.
 int pedir(fichero_texto* f, char* cad, int n) {
   int r = ft_leer(f, cad, n);
-  if (r < 0) return fallo(e_leer);
+  if (r < 0) return fallo(e_leer_fichero);
   cad[r] = '\0';
-  if (r < n) return fallo(e_formato);
+  if (r < n) return fallo(e_formato_s19);
   return 1;
 }
 
@@ -58,9 +33,9 @@ int pedir(fichero_texto* f, char* cad, int n) {
 int leerfin_linea(fichero_texto* f) {
   char c[2];
   int r = ft_leer(f, c, 1);
-  if (r < 0) return fallo(e_leer);
+  if (r < 0) return fallo(e_leer_fichero);
   if (r == 1 && c[0] == '\n') return 1;
-  if (ft_leer(f, c + 1, 1) < 0) return fallo(e_leer);
+  if (ft_leer(f, c + 1, 1) < 0) return fallo(e_leer_fichero);
   return 1;
 }
 
@@ -84,14 +59,14 @@ int getchar4(fichero_texto* f, char* cad) { return pedir(f, cad, 4); }
 int getbyte(fichero_texto* f, byte* b) {
   char cad[3];
   if (!getchar2(f, cad)) return 0;
-  if (!char2tobyte(cad, b)) return fallo(e_formato);
+  if (!char2tobyte(cad, b)) return fallo(e_formato_s19);
   return 1;
 }
 
 int getint(fichero_texto* f, std::uint16_t* n) {
   char cad[5];
   if (!getchar4(f, cad)) return 0;
-  if (!char4toint(cad, n)) return fallo(e_formato);
+  if (!char4toint(cad, n)) return fallo(e_formato_s19);
   return 1;
 }
 
@@ -103,13 +78,13 @@ int leertipo_reg(fichero_texto* f, int* tipo) {
     if (!pedir(f, cad, 1)) return 0;
   while (cad[0] == '\n');
   if (!pedir(f, cad + 1, 1)) return 0;
-  if (cad[0] != 'S') return fallo(e_formato);
+  if (cad[0] != 'S') return fallo(e_formato_s19);
   if (cad[1] == '1') {
     *tipo = 1;
   } else if (cad[1] == '9') {
     *tipo = 9;
   } else {
-    return fallo(e_formato);
+    return fallo(e_formato_s19);
   }
   return 1;
 }
@@ -133,11 +108,11 @@ int leer_registro(fichero_texto* f, int modo, std::uint16_t* fin_anterior, regis
   byte cuenta;
   if (!getbyte(f, &cuenta)) return 0;
   // Room for the address and the checksum, and at most 37 data bytes.
-  if (cuenta < 3 || cuenta > max_datos + 3) return fallo(e_formato);
+  if (cuenta < 3 || cuenta > max_datos + 3) return fallo(e_formato_s19);
   std::uint16_t n = static_cast<std::uint16_t>(cuenta - 3);
   std::uint16_t dir;
   if (!getint(f, &dir)) return 0;
-  if (*fin_anterior > dir) return fallo(e_org);
+  if (*fin_anterior > dir) return fallo(e_org_solapado);
   *fin_anterior = static_cast<std::uint16_t>(dir + n);
   unsigned suma = (cuenta + (dir & 0xFF) + (dir >> 8)) & 0xFF;
   for (std::uint16_t i = 0; i < n; ++i) {
@@ -164,9 +139,9 @@ int leer_fichero(fichero_texto* f, sfichs19* ss19, int modo) {
     if (!leer_registro(f, modo, &fin_anterior, &leido)) return 0;
     // The image counts records and bytes in 16 bits; a file that would overflow
     // them does not fit in an image any more than one that exhausts the heap.
-    if (ss19->nreg == 0xFFFF || ss19->nbytes + leido.tam > 0xFFFF) return fallo(e_memoria);
+    if (ss19->nreg == 0xFFFF || ss19->nbytes + leido.tam > 0xFFFF) return fallo(e_memoria_registro);
     auto* r = new (std::nothrow) registros1(leido);
-    if (r == nullptr) return fallo(e_memoria);
+    if (r == nullptr) return fallo(e_memoria_registro);
     ++ss19->nreg;
     ss19->nbytes = static_cast<std::uint16_t>(ss19->nbytes + r->tam);
     *ultimo = r;
@@ -186,7 +161,7 @@ int abrir_s19(char* fich, sfichs19* ss19, int modo) {
   // The caller's buffer holds the name and 4 more characters.
   extensions19(fich, std::strlen(fich) + 5);
   fichero_texto_ptr f(ft_abrir(fich));
-  if (!f) return fallo(e_abrir);
+  if (!f) return fallo(e_abrir_fichero);
   if (!leer_fichero(f.get(), ss19, modo)) {
     liberar_s19(ss19);
     return 0;
@@ -226,7 +201,4 @@ std::uint16_t getnbytes19(sfichs19 ss19) { return ss19.nbytes; }
 
 std::uint16_t getnregs19(sfichs19 ss19) { return ss19.nreg; }
 
-const char* geterrors19() {
-  if (nerror < 1 || nerror > codigos_s19) return nullptr;
-  return error_s19[nerror - 1];
-}
+const char* geterrors19() { return mensaje_s19(nerror); }
