@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// `Mensaje` is a text pointer or a fixed slot of characters.
+// A table's fixed slot: a message of up to 79 characters, the rest of the slot zero.
+using ranura_mensaje = char[80];
+
+// `Mensaje` is a text pointer or a fixed slot.
 template <typename Mensaje, std::size_t n>
 const char* mensaje_error(const Mensaje (&tabla)[n], std::int16_t codigo) {
   if (codigo < 1 || static_cast<std::size_t>(codigo) > n) return nullptr;

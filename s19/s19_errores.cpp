@@ -6,10 +6,7 @@
 
 namespace {
 
-constexpr int largo_mensaje = 80;
-
-// Fixed 80-character slots; the rest of each slot is zero.
-const char error_s19[][largo_mensaje] = {
+const ranura_mensaje error_s19[] = {
     "Archivo no encontrado o error al abrir el archivo",
     "-----------------------------",
     "No se puede leer el fichero",
