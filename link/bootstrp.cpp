@@ -2,31 +2,14 @@
 
 #include <cstddef>
 
-#include "link/bootstrp_error.h"
+#include "link/bootstrp_errores.h"
 #include "link/serie.h"
 #include "platform/reloj.h"
 #include "s19/s19.h"
 
 namespace {
 
-enum : std::int16_t { e_no_responde = 2, e_transmision = 3, e_sin_break = 4 };
-
-constexpr std::size_t num_errores = 8;
-constexpr std::size_t largo_mensaje = 80;
-
 std::int16_t nerror = 0;
-
-// Code 1 has no text of its own: it stands for the S19 reader's message.
-const char errorload[num_errores][largo_mensaje] = {
-    "",
-    "La tarjeta QM6811 no responde",
-    "Fallo en la transmisión",
-    "No se recibe señal de BREAK",
-    "El programa no es para la RAM interna",
-    "El programa desborda los 256 bytes de la RAM interna",
-    "",
-    "",
-};
 
 constexpr std::int16_t plazo_break_reset = 4;
 constexpr std::int16_t plazo_break_descarga = 40;
@@ -94,8 +77,6 @@ int cargar_ramint(const byte* ramint, byte_callback car) {
 }
 
 const char* getloaderror() {
-  if (nerror == 0) return nullptr;
-  if (nerror == 1) return geterrors19();
-  if (nerror < 0 || static_cast<std::size_t>(nerror) > num_errores) return nullptr;
-  return errorload[nerror - 1];
+  if (nerror == e_error_s19) return geterrors19();
+  return mensaje_bootstrp(nerror);
 }

@@ -4,15 +4,9 @@
 #include <cstdint>
 
 #include "link/bootstrp.h"
-#include "link/bootstrp_error.h"
+#include "link/bootstrp_errores.h"
 #include "s19/s19.h"
 #include "s19/s19util.h"
-
-namespace {
-
-enum : std::int16_t { e_no_ramint = 5, e_desborda = 6 };
-
-}  // namespace
 
 int cargars19_ramint(sfichs19 fs19, byte_callback car) {
   // Both checks come before the line is touched: rate, DTR and board stay as they are.

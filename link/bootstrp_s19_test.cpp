@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/bootstrp.h"
-#include "link/bootstrp_error.h"
+#include "link/bootstrp_errores.h"
 #include "link/linea_prueba.h"
 #include "link/placa_prueba.h"
 #include "link/qmserver.h"

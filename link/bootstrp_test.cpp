@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "link/bootstrp_error.h"
+#include "link/bootstrp_errores.h"
 #include "link/placa_prueba.h"
 #include "link/qmserver.h"
 #include "link/serie.h"

@@ -1,0 +1,23 @@
+#include "link/bootstrp_errores.h"
+
+#include <iterator>
+
+#include "platform/mensaje_error.h"
+
+namespace {
+
+const ranura_mensaje errorload[] = {
+    "",
+    "La tarjeta QM6811 no responde",
+    "Fallo en la transmisión",
+    "No se recibe señal de BREAK",
+    "El programa no es para la RAM interna",
+    "El programa desborda los 256 bytes de la RAM interna",
+    "",
+    "",
+};
+static_assert(std::size(errorload) == e_carga_libre_8, "one message per error number");
+
+}  // namespace
+
+const char* mensaje_bootstrp(std::int16_t codigo) { return mensaje_error(errorload, codigo); }
