@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/consola.h"
 #include "platform/parmrk.h"
@@ -27,11 +28,49 @@ void cerrar_fd(int fd) {
   if (fd >= 0) close(fd);
 }
 
+// An open device and what opening it took: on closing it, or when opening fails
+// part-way, the saved settings go back, the exclusive use is released and the
+// descriptor closed, which drops the lock.
+class dispositivo_termios {
+ public:
+  explicit dispositivo_termios(int fd) : fd_(fd) {}
+  ~dispositivo_termios() { cerrar(); }
+  dispositivo_termios(dispositivo_termios&& o) noexcept
+      : fd_(std::exchange(o.fd_, -1)), exclusivo_(o.exclusivo_), guardados_(o.guardados_),
+        ajustes_(o.ajustes_) {}
+  dispositivo_termios& operator=(dispositivo_termios&&) = delete;
+
+  int fd() const { return fd_; }
+  int tomar_exclusivo() {
+    if (ioctl(fd_, TIOCEXCL) < 0) return -1;
+    exclusivo_ = true;
+    return 0;
+  }
+  int guardar_ajustes() {
+    if (termios2_leer(fd_, &ajustes_) < 0) return -1;
+    guardados_ = true;
+    return 0;
+  }
+
+  void cerrar() {
+    if (fd_ < 0) return;
+    if (guardados_) termios2_restaurar(fd_, &ajustes_);
+    if (exclusivo_) ioctl(fd_, TIOCNXCL);
+    close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+  bool exclusivo_ = false;
+  bool guardados_ = false;
+  ajustes_termios ajustes_{};
+};
+
 class linea_termios final : public linea {
  public:
-  linea_termios(std::string ruta, int fd, int despertar, const ajustes_termios& guardados, receptor_linea& r)
-      : ruta_(std::move(ruta)), fd_(fd), despertar_(despertar), guardados_(guardados), receptor_(r),
-        fd_urgente_(fd) {
+  linea_termios(std::string ruta, dispositivo_termios dispositivo, int despertar, receptor_linea& r)
+      : ruta_(std::move(ruta)), fd_(dispositivo.fd()), dispositivo_(std::move(dispositivo)), despertar_(despertar),
+        receptor_(r), fd_urgente_(fd_) {
     hilo_ = std::thread([this] { recibir(); });
   }
 
@@ -90,9 +129,7 @@ class linea_termios final : public linea {
     while (write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
     }
     if (hilo_.joinable()) hilo_.join();
-    termios2_restaurar(fd_, &guardados_);
-    ioctl(fd_, TIOCNXCL);
-    cerrar_fd(fd_);
+    dispositivo_.cerrar();
     cerrar_fd(despertar_);
   }
 
@@ -147,9 +184,9 @@ class linea_termios final : public linea {
   }
 
   std::string ruta_;
-  int fd_;
+  int fd_;  // the device's descriptor, valid until `dispositivo_` is closed
+  dispositivo_termios dispositivo_;
   int despertar_;
-  ajustes_termios guardados_;
   receptor_linea& receptor_;
   std::atomic<int> fd_urgente_;
   std::atomic<bool> muda_{false};
@@ -185,9 +222,11 @@ std::unique_ptr<linea> abrir_linea_termios(const std::string& ruta, receptor_lin
     error = motivo_apertura(ruta, errno);
     return nullptr;
   }
+  // Every return before the line takes the device gives it back as it was.
+  dispositivo_termios dispositivo(fd);
+  // Each reason is built before its return, so before the clean-up can change errno.
   auto fallar = [&](std::string m) -> std::unique_ptr<linea> {
     error = std::move(m);
-    cerrar_fd(fd);
     return nullptr;
   };
   if (!isatty(fd)) return fallar("No se puede abrir " + ruta + ": no es un puerto serie");
@@ -195,29 +234,15 @@ std::unique_ptr<linea> abrir_linea_termios(const std::string& ruta, receptor_lin
     int e = errno;
     return fallar(motivo_apertura(ruta, e == EWOULDBLOCK ? EBUSY : e));
   }
-  if (ioctl(fd, TIOCEXCL) < 0) return fallar(motivo_apertura(ruta, errno));
-  ajustes_termios guardados{};
-  if (termios2_leer(fd, &guardados) < 0) {
-    int e = errno;
-    ioctl(fd, TIOCNXCL);
-    return fallar("No se puede configurar " + ruta + ": " + razon(e));
-  }
+  if (dispositivo.tomar_exclusivo() < 0) return fallar(motivo_apertura(ruta, errno));
+  if (dispositivo.guardar_ajustes() < 0) return fallar("No se puede configurar " + ruta + ": " + razon(errno));
   termios2_vaciar(fd);
-  if (termios2_configurar(fd, baudios_iniciales) < 0) {
-    int e = errno;
-    termios2_restaurar(fd, &guardados);
-    ioctl(fd, TIOCNXCL);
-    return fallar("No se puede configurar " + ruta + ": " + razon(e));
-  }
+  if (termios2_configurar(fd, baudios_iniciales) < 0)
+    return fallar("No se puede configurar " + ruta + ": " + razon(errno));
   // Opening raised DTR, and DTR holds the board in reset.
   linea_termios::poner_dtr(fd, false);
   pedir_latencia_baja(fd);
   int despertar = eventfd(0, EFD_CLOEXEC);
-  if (despertar < 0) {
-    int e = errno;
-    termios2_restaurar(fd, &guardados);
-    ioctl(fd, TIOCNXCL);
-    return fallar("No se puede abrir " + ruta + ": " + razon(e));
-  }
-  return std::make_unique<linea_termios>(ruta, fd, despertar, guardados, receptor);
+  if (despertar < 0) return fallar("No se puede abrir " + ruta + ": " + razon(errno));
+  return std::make_unique<linea_termios>(ruta, std::move(dispositivo), despertar, receptor);
 }
