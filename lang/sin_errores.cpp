@@ -1,12 +1,8 @@
 #include "lang/sin_errores.h"
 
-#include <iterator>
-
 #include "platform/mensaje_error.h"
 
-namespace {
-
-const char* const sin_error[] = {
+constexpr const char* sin_error[] = {
     "Error lexico",
     "No hay memoria suficiente",
     "Instruccion desconocida",
@@ -34,8 +30,5 @@ const char* const sin_error[] = {
     "Sentencia REPITE: Argumento erroneo",
     "Sentencia REPITE: Se esperaba ')'",
 };
-static_assert(std::size(sin_error) == e_repite_cierra_par, "one message per error number");
 
-}  // namespace
-
-const char* mensaje_sin(std::int16_t codigo) { return mensaje_error(sin_error, codigo); }
+const char* mensaje_sin(std::int16_t codigo) { return mensaje_error<e_repite_cierra_par>(sin_error, codigo); }

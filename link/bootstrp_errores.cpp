@@ -1,12 +1,8 @@
 #include "link/bootstrp_errores.h"
 
-#include <iterator>
-
 #include "platform/mensaje_error.h"
 
-namespace {
-
-const ranura_mensaje errorload[] = {
+constexpr ranura_mensaje errorload[] = {
     "",
     "La tarjeta QM6811 no responde",
     "Fallo en la transmisión",
@@ -16,8 +12,5 @@ const ranura_mensaje errorload[] = {
     "",
     "",
 };
-static_assert(std::size(errorload) == e_carga_libre_8, "one message per error number");
 
-}  // namespace
-
-const char* mensaje_bootstrp(std::int16_t codigo) { return mensaje_error(errorload, codigo); }
+const char* mensaje_bootstrp(std::int16_t codigo) { return mensaje_error<e_carga_libre_8>(errorload, codigo); }

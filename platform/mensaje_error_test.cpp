@@ -14,7 +14,7 @@ TEST(MensajeError, CodeNIsSlotNMinusOneAndNothingOutsideTheTable) {
   } casos[] = {{1, "uno"}, {2, "dos"}, {3, "tres"}, {0, nullptr}, {4, nullptr}, {-1, nullptr}, {-32768, nullptr}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.codigo);
-    const char* m = mensaje_error(punteros, c.codigo);
+    const char* m = mensaje_error<3>(punteros, c.codigo);
     if (c.texto)
       EXPECT_STREQ(m, c.texto);
     else
@@ -23,12 +23,12 @@ TEST(MensajeError, CodeNIsSlotNMinusOneAndNothingOutsideTheTable) {
 }
 
 TEST(MensajeError, FixedSlotsGiveTheirTextAnEmptySlotIsEmptyNotNull) {
-  EXPECT_EQ(mensaje_error(ranuras, 1), ranuras[0]);
-  ASSERT_NE(mensaje_error(ranuras, 2), nullptr);
-  EXPECT_STREQ(mensaje_error(ranuras, 2), "");
-  EXPECT_EQ(mensaje_error(ranuras, 3), ranuras[2]);
-  EXPECT_EQ(mensaje_error(ranuras, 0), nullptr);
-  EXPECT_EQ(mensaje_error(ranuras, 4), nullptr);
+  EXPECT_EQ(mensaje_error<3>(ranuras, 1), ranuras[0]);
+  ASSERT_NE(mensaje_error<3>(ranuras, 2), nullptr);
+  EXPECT_STREQ(mensaje_error<3>(ranuras, 2), "");
+  EXPECT_EQ(mensaje_error<3>(ranuras, 3), ranuras[2]);
+  EXPECT_EQ(mensaje_error<3>(ranuras, 0), nullptr);
+  EXPECT_EQ(mensaje_error<3>(ranuras, 4), nullptr);
 }
 
 }  // namespace
