@@ -111,12 +111,12 @@ int pedir_programa(char* prog) {
 sentencias* analisis(fichero_texto* fd, int* error) {
   sentencias* ast = crear_ast(fd, error);
   if (*error) {
-    consola_printf("\n\rError en linea %u!! %s\n\r", linea_impresa(get_linea_error()), getsin_error());
+    consola_printf("\n\rError en linea %u!! %s\n\r", get_linea_error(), getsin_error());
     return nullptr;
   }
   verificar_ast(ast, error);
   if (*error) {
-    consola_printf("\n\rError en linea %u!! %s\n\r", linea_impresa(get_sem_linea_error()), getsem_error());
+    consola_printf("\n\rError en linea %u!! %s\n\r", get_sem_linea_error(), getsem_error());
     liberar_ast(ast);  // the checker hands back no tree
     return nullptr;
   }
@@ -151,7 +151,7 @@ int interpretar(const char* prog) {
   if (!resultado) {
     color(7);
     consola_printf(" \n\r");
-    consola_printf("Linea %u: %s\n\r", linea_impresa(get_int_linea_error()), getint_error());
+    consola_printf("Linea %u: %s\n\r", get_int_linea_error(), getint_error());
   } else {
     color(7);
     consola_printf("\n\rPrograma terminado\n\n\r");

@@ -20,7 +20,7 @@ constexpr std::array<const char*, 3> texto_motor = {"OFF", "DERECHA", "IZQUIERDA
 constexpr unsigned pausa_pasada_vacia_ms = 10;
 
 std::int16_t ninterror = 0;
-std::int16_t intlinea = 1;
+num_linea intlinea = 1;
 
 int detener(codigo_int error) {
   ninterror = error;
@@ -50,9 +50,9 @@ constexpr std::array<paso_inicial, 7> inicializacion = {{
     {0x00, 0x1008},  // PORTD
 }};
 
-void traza_linea(std::int16_t nlinea) {
+void traza_linea(num_linea nlinea) {
   color(14);
-  consola_printf("Linea %u: ", linea_impresa(nlinea));
+  consola_printf("Linea %u: ", nlinea);
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ const char* getint_error() { return mensaje_int(ninterror); }
 
 std::int16_t get_num_int_error() { return ninterror; }
 
-std::int16_t get_int_linea_error() { return intlinea; }
+num_linea get_int_linea_error() { return intlinea; }
 
 int interpreta_sentencias(sentencias* ls) {
   // The list is walked, not recursed: only bodies add depth, and the parser bounds that.
@@ -150,7 +150,7 @@ int interpreta_espera(sesp* esp) {
   if (esp == nullptr) return detener(e_puntero_nulo);
   intlinea = esp->nlinea;
   if (esp->seg == 0) {
-    salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", linea_impresa(intlinea));
+    salida_printf("Linea %u: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n", intlinea);
     return tecla_para_continuar();
   }
   traza_linea(intlinea);

@@ -11,7 +11,7 @@
 int interpreta_ast(sentencias* ls);
 const char* getint_error();
 std::int16_t get_num_int_error();
-std::int16_t get_int_linea_error();
+num_linea get_int_linea_error();
 
 // Each returns 1 to go on and 0 to stop.
 int interpreta_sentencias(sentencias* ls);

@@ -8,6 +8,9 @@ enum tsentencia : std::int16_t { s_repite = 0, s_if = 1, s_espera = 2, s_motor =
 enum tident_io : std::int16_t { i_on = 0, i_off = 1 };
 enum tident_mot : std::int16_t { m_off = 0, m_derecha = 1, m_izquierda = 2 };
 
+// A source line number, counted from 1; wide enough that any file's lines print as themselves.
+using num_linea = std::uint32_t;
+
 struct sentencias {
   tsentencia ts;
   void* s;          // the statement record; its type follows from ts
@@ -17,32 +20,32 @@ using lista_sentencias = sentencias;
 
 struct sesp {
   std::int16_t seg;
-  std::int16_t nlinea;
+  num_linea nlinea;
 };
 struct ssal {
   std::int16_t nsal;
-  std::int16_t nlinea;
+  num_linea nlinea;
   tident_io estado;
 };
 struct smotor {
   std::int16_t nmotor;
-  std::int16_t nlinea;
+  num_linea nlinea;
   tident_mot estado;
 };
 struct cent {
   std::int16_t nent;
-  std::int16_t nlinea;
+  num_linea nlinea;
   tident_io estado;
 };
 struct sif {
   cent* condicion;
-  std::int16_t nlinea;
+  num_linea nlinea;
   sentencias* ss;
 };
 struct srep {
   std::int16_t repeticion;
   std::int16_t quedan;
-  std::int16_t nlinea;
+  num_linea nlinea;
   sentencias* ss;
 };
 
@@ -52,10 +55,6 @@ using tipo_smotor = smotor;
 using tipo_centrada = cent;
 using tipo_sif = sif;
 using tipo_srepite = srep;
-
-// Line numbers are kept in 16 bits and printed as their unsigned value, so lines past
-// 32767 still print as themselves.
-inline unsigned linea_impresa(std::int16_t nlinea) { return static_cast<std::uint16_t>(nlinea); }
 
 // Releases every list node and statement record of the tree, nested lists included.
 void liberar_ast(sentencias* ls);

@@ -9,9 +9,9 @@ constexpr std::int16_t max_salidas = 8;
 constexpr std::int16_t max_motores = 4;
 
 std::int16_t nsemerror = 0;
-std::int16_t nlinea = 0;
+num_linea nlinea = 0;
 
-void comprobar_rango(std::int16_t n, std::int16_t maximo, std::int16_t linea, codigo_sem nerror, int* error) {
+void comprobar_rango(std::int16_t n, std::int16_t maximo, num_linea linea, codigo_sem nerror, int* error) {
   if (n != 0 && n <= maximo) return;
   *error = 1;
   nsemerror = nerror;
@@ -69,4 +69,4 @@ void verificar_ast(sentencias* ast, int* error) {
 const char* getsem_error() { return mensaje_sem(nsemerror); }
 
 std::int16_t get_num_sem_error() { return nsemerror; }
-std::int16_t get_sem_linea_error() { return nlinea; }
+num_linea get_sem_linea_error() { return nlinea; }

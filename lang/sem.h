@@ -9,4 +9,4 @@
 void verificar_ast(sentencias* ast, int* error);
 const char* getsem_error();
 std::int16_t get_num_sem_error();
-std::int16_t get_sem_linea_error();
+num_linea get_sem_linea_error();

@@ -9,7 +9,7 @@
 namespace {
 
 tipo_token sig_token = {t_fin_fichero, 0};
-std::int16_t nlinea = 1;
+num_linea nlinea = 1;
 std::int16_t nsinerror = 0;
 int profundidad = 0;  // bodies of SI and REPITE open around the current statement
 
@@ -347,4 +347,4 @@ sentencias* crear_ast(fichero_texto* fd, int* error) {
 const char* getsin_error() { return mensaje_sin(nsinerror); }
 
 std::int16_t get_num_sin_error() { return nsinerror; }
-std::int16_t get_linea_error() { return nlinea; }
+num_linea get_linea_error() { return nlinea; }

@@ -17,7 +17,7 @@ constexpr int anidamiento_maximo = 1000;
 sentencias* crear_ast(fichero_texto* fd, int* error);
 const char* getsin_error();
 std::int16_t get_num_sin_error();
-std::int16_t get_linea_error();
+num_linea get_linea_error();
 
 // Lists a tree on standard output as indented source-like text.
 void print_ast(sentencias* ls);

@@ -419,13 +419,19 @@ TEST(SinLargo, BloqueDeDoscientasMilSentencias) {
 
 }  // namespace
 
-TEST(SinLargo, LineasPasadasLas32767SeImprimenComoSon) {
-  // The 16-bit counter wraps to negative values past 32767; printed, the line is still itself.
-  std::string texto(39999, '\n');
-  texto += "SALIDA(1,ON)\n";
+// Lines past 65535 are counted as themselves by the parser, in the records and by the checker.
+TEST(SinLargo, LineasPasadasLas65535) {
+  const std::string saltos(70000, '\n');
   int error = 0;
-  arbol_ptr ast = analizar_texto(texto, &error);
+  arbol_ptr ast = analizar_texto(saltos + "SALIDA(1,ON)\n", &error);
   EXPECT_EQ(error, 1);
   EXPECT_EQ(get_num_sin_error(), 8);
-  EXPECT_EQ(linea_impresa(get_linea_error()), 40000u);
+  EXPECT_EQ(get_linea_error(), 70001u);
+
+  ast = analizar_texto(saltos + "SALIDA(9,ON);\nREPITE(2) {\nSI ENTRADA(1,ON) ESPERA(1);\n}\n", &error);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(describir(ast.get()), "S9,ON@70001 R2/2@70004{SI(1,ON@70003)@70003{E1@70003}}");
+  verificar_ast(ast.get(), &error);
+  EXPECT_EQ(error, 1);
+  EXPECT_EQ(get_sem_linea_error(), 70001u);
 }

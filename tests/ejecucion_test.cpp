@@ -319,13 +319,13 @@ TEST_F(ejecucion, SinTerminalLaEsperaDeTeclaPara) {
 
 namespace {
 
-// Line numbers are 16-bit: past 32767 they still print as themselves.
+// Line numbers past 65535 print as themselves in the trace and in the run's error line.
 TEST_F(ejecucion, LineasAltasEnLaTraza) {
-  arrancar(std::string(40000, '\n') + "SALIDA(1,ON);\nESPERA(0);\n", "cargada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar("Linea 40001: SALIDA(1,ON);\n\rLinea 40002: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n"))
+  arrancar(std::string(70000, '\n') + "SALIDA(1,ON);\nESPERA(0);\n", "cargada", {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar("Linea 70001: SALIDA(1,ON);\n\rLinea 70002: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n"))
       << term.pantalla();
   term.escribir(" ");
-  ASSERT_TRUE(term.esperar(" \n\rLinea 40002: Programa interrumpido por usuario\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(" \n\rLinea 70002: Programa interrumpido por usuario\n\r")) << term.pantalla();
   ASSERT_TRUE(terminar());
 }
 

@@ -46,6 +46,10 @@ struct caso_error {
 // Shown by name in test listings.
 void PrintTo(const caso_error& c, std::ostream* os) { *os << c.nombre; }
 
+// Far past the 65535th line.
+const std::string sintaxis_lejana = std::string(70000, '\n') + "SALIDA(2 ON);\n";
+const std::string rango_lejano = std::string(70000, '\n') + "SALIDA(9,ON);\n";
+
 class error_de_analisis : public prueba_velko, public ::testing::WithParamInterface<caso_error> {};
 
 TEST_P(error_de_analisis, SeInformaConSuLineaYNadaSeEjecuta) {
@@ -63,7 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         caso_error{"sintaxis", "SALIDA(1,ON);\n\nSALIDA(2 ON);\n", "\n\rError en linea 3!! Sentencia SALIDA: Se esperaba ','\n\r"},
         caso_error{"instruccion_desconocida", "NOTA bien\nSALTA(1);\n", "\n\rError en linea 2!! Instruccion desconocida\n\r"},
-        caso_error{"salida_fuera_de_rango", "SALIDA(9,ON);\n", "\n\rError en linea 1!! Sentencia SALIDA: Numero de salida incorrecta\n\r"}),
+        caso_error{"salida_fuera_de_rango", "SALIDA(9,ON);\n", "\n\rError en linea 1!! Sentencia SALIDA: Numero de salida incorrecta\n\r"},
+        caso_error{"sintaxis_en_la_linea_70001", sintaxis_lejana.c_str(),
+                   "\n\rError en linea 70001!! Sentencia SALIDA: Se esperaba ','\n\r"},
+        caso_error{"rango_en_la_linea_70001", rango_lejano.c_str(),
+                   "\n\rError en linea 70001!! Sentencia SALIDA: Numero de salida incorrecta\n\r"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(sesion, FinDeEntradaEnElPromptTermina) {
