@@ -102,8 +102,9 @@ int inicializacion(int argc, char** argv) {
 }
 
 int pedir_programa(char* prog) {
+  // Keys typed before the prompt shows are dropped; those typed after it are the answer.
+  teclado_preparar_linea();
   consola_printf("\n\rPrograma a ejecutar? (ENTER para finalizar): ");
-  teclado_modo_programa(false);
   leer_linea(prog, largo_nomfich);
   return prog[0] != '\0' ? 1 : 0;
 }
@@ -145,9 +146,7 @@ int interpretar(const char* prog) {
   color(15);
   consola_printf("EJECUTANDO PROGRAMA........\n\n\r");
   color(7);
-  teclado_modo_programa(true);
   int resultado = interpreta_ast(ast);
-  teclado_modo_programa(false);
   if (!resultado) {
     color(7);
     consola_printf(" \n\r");

@@ -347,15 +347,13 @@ class teclado_pty {
     dup2(esclavo, STDIN_FILENO);
     close(esclavo);
     teclado_iniciar();
-    teclado_modo_programa(true);
     listo_ = true;
   }
   ~teclado_pty() {
     if (listo_) {
-      teclado_modo_programa(false);
+      teclado_devolver();
       dup2(stdin_, STDIN_FILENO);
       close(stdin_);
-      teclado_iniciar();
     }
     if (maestro_ >= 0) close(maestro_);
   }

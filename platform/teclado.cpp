@@ -12,15 +12,23 @@ namespace {
 
 bool hay_terminal = false;
 bool guardado = false;
-bool modo_programa = false;
+bool modo_linea = false;  // canonical with echo for the line being read
 termios original{};
 void (*limpieza)() = nullptr;
 
-void restaurar() {
-  if (guardado && modo_programa) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &original);
-    modo_programa = false;
-  }
+void fijar(const termios& t) {
+  int r;
+  do r = tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  while (r < 0 && errno == EINTR);
+}
+
+void modo_teclas() {
+  termios t = original;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  fijar(t);
+  modo_linea = false;
 }
 
 extern "C" void al_recibir_senal(int senal) {
@@ -32,7 +40,7 @@ extern "C" void al_recibir_senal(int senal) {
 }
 
 void al_salir() {
-  restaurar();
+  teclado_devolver();
   if (limpieza) limpieza();
 }
 
@@ -41,7 +49,7 @@ void al_salir() {
 void teclado_iniciar(void (*al_terminar)()) {
   limpieza = al_terminar;
   hay_terminal = isatty(STDIN_FILENO) == 1;
-  if (hay_terminal && tcgetattr(STDIN_FILENO, &original) == 0) guardado = true;
+  guardado = hay_terminal && tcgetattr(STDIN_FILENO, &original) == 0;
   static bool instalado = false;
   if (!instalado) {
     instalado = true;
@@ -51,19 +59,21 @@ void teclado_iniciar(void (*al_terminar)()) {
     sigemptyset(&sa.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
   }
+  if (guardado) modo_teclas();
 }
 
-void teclado_modo_programa(bool activo) {
-  if (!guardado) return;
-  if (!activo) {
-    restaurar();
-    return;
-  }
-  termios t = original;
-  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) modo_programa = true;
+void teclado_devolver() {
+  if (guardado) fijar(original);
+  guardado = false;
+  hay_terminal = false;
+  modo_linea = false;
+}
+
+void teclado_preparar_linea() {
+  if (!guardado || modo_linea) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  fijar(original);
+  modo_linea = true;
 }
 
 int tecla_esperando() {
@@ -77,14 +87,10 @@ int tecla_esperando() {
 
 int leer_tecla() {
   if (!hay_terminal) return sin_tecla;
-  // A key read outside a run still must not echo.
-  bool temporal = guardado && !modo_programa;
-  if (temporal) teclado_modo_programa(true);
   unsigned char c;
   ssize_t n;
   do n = read(STDIN_FILENO, &c, 1);
   while (n < 0 && errno == EINTR);
-  if (temporal) teclado_modo_programa(false);
   if (n != 1) {
     hay_terminal = false;  // the terminal's input ended: no key will come again
     return sin_tecla;
@@ -93,6 +99,7 @@ int leer_tecla() {
 }
 
 std::size_t leer_linea(char* buf, std::size_t tam) {
+  teclado_preparar_linea();
   std::size_t largo = 0;
   for (;;) {
     char c;
@@ -102,5 +109,6 @@ std::size_t leer_linea(char* buf, std::size_t tam) {
     if (largo + 1 < tam) buf[largo++] = c;
   }
   if (tam > 0) buf[largo] = '\0';
+  if (modo_linea) modo_teclas();
   return largo;
 }

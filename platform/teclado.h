@@ -1,6 +1,7 @@
-// The keyboard: the controlling terminal on standard input. While a robot program
-// runs it is in non-canonical mode without echo; it is restored before every
-// prompt, at exit and on SIGINT, SIGTERM and SIGHUP.
+// The keyboard: the controlling terminal on standard input. From teclado_iniciar on
+// it is in non-canonical mode without echo, so that every key test sees keys in
+// every phase; only a line read is canonical with echo. It is given back as it was
+// at exit and on SIGINT, SIGTERM and SIGHUP.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,14 @@
 // No key can ever come: there is no terminal, or its input has ended.
 constexpr int sin_tecla = -1;
 
-// Installs the exit and signal handlers that restore the terminal. `al_terminar`
-// runs from the signal handler too, so it must be async-signal-safe.
+// Puts the terminal in key mode and installs the exit and signal handlers that give
+// it back. `al_terminar` runs from the signal handler too, so it must be
+// async-signal-safe.
 void teclado_iniciar(void (*al_terminar)() = nullptr);
 
-// Non-canonical mode without echo (true) or the terminal's own settings (false).
-void teclado_modo_programa(bool activo);
+// Gives the terminal back as it was; from then on no key is waiting, until
+// teclado_iniciar again.
+void teclado_devolver();
 
 // 1 when a key is waiting, else 0. Without a terminal no key is ever waiting.
 int tecla_esperando();
@@ -21,7 +24,13 @@ int tecla_esperando();
 // Reads one key without echo, waiting for it; sin_tecla when none can come.
 int leer_tecla();
 
+// Discards the keys still pending and makes the terminal canonical with echo for the
+// next leer_linea. Called before a prompt is shown, it keeps what is typed after the
+// prompt shows; leer_linea does it itself when it was not done.
+void teclado_preparar_linea();
+
 // Reads one line of standard input into `buf` without its line feed, keeping at most
-// `tam` - 1 characters and dropping the rest of a longer line. Returns the length;
-// at the end of input with nothing read the buffer is empty.
+// `tam` - 1 characters and dropping the rest of a longer line, then puts the terminal
+// back in key mode. Returns the length; at the end of input with nothing read the
+// buffer is empty.
 std::size_t leer_linea(char* buf, std::size_t tam);

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,6 +63,110 @@ TEST(Teclado, SinTerminalNoHayTeclas) {
   close(guardado);
   close(tubo[0]);
   close(tubo[1]);
+}
+
+// Standard input on a pseudo-terminal, in canonical mode with echo as a shell leaves
+// it; the test types on the master side.
+class TecladoPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(maestro_, 0);
+    ASSERT_EQ(grantpt(maestro_), 0);
+    ASSERT_EQ(unlockpt(maestro_), 0);
+    esclavo_ = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(esclavo_, 0);
+    ASSERT_EQ(tcgetattr(esclavo_, &de_partida_), 0);
+    ASSERT_TRUE((de_partida_.c_lflag & ICANON) && (de_partida_.c_lflag & ECHO));
+    stdin_ = dup(STDIN_FILENO);
+    dup2(esclavo_, STDIN_FILENO);
+  }
+  void TearDown() override {
+    teclado_devolver();
+    if (stdin_ >= 0) {
+      dup2(stdin_, STDIN_FILENO);
+      close(stdin_);
+    }
+    if (esclavo_ >= 0) close(esclavo_);
+    if (maestro_ >= 0) close(maestro_);
+  }
+  void pulsar(const std::string& teclas) {
+    ASSERT_EQ(write(maestro_, teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
+  }
+  // The terminal hands typed keys on a moment later: waits for them, generously.
+  static bool llega_tecla() {
+    for (int k = 0; k < 500 && !tecla_esperando(); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return tecla_esperando() == 1;
+  }
+  termios modos() const {
+    termios t{};
+    EXPECT_EQ(tcgetattr(esclavo_, &t), 0);
+    return t;
+  }
+  // What the terminal echoed back to the master.
+  std::string eco() {
+    std::string r;
+    char buf[64];
+    int fl = fcntl(maestro_, F_GETFL);
+    fcntl(maestro_, F_SETFL, fl | O_NONBLOCK);
+    for (ssize_t n; (n = read(maestro_, buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
+    fcntl(maestro_, F_SETFL, fl);
+    return r;
+  }
+  static bool en_modo_teclas(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
+
+  int maestro_ = -1;
+  int esclavo_ = -1;
+  int stdin_ = -1;
+  termios de_partida_{};
+};
+
+// From the start keys are seen one by one without ENTER and without echo, outside
+// any run; given back, the terminal is as it was.
+TEST_F(TecladoPty, ModoTeclasDesdeElPrincipio) {
+  teclado_iniciar();
+  EXPECT_TRUE(en_modo_teclas(modos()));
+  EXPECT_EQ(tecla_esperando(), 0);
+  pulsar("x");
+  EXPECT_TRUE(llega_tecla());
+  EXPECT_EQ(leer_tecla(), 'x');
+  EXPECT_EQ(tecla_esperando(), 0);
+  EXPECT_EQ(eco(), "");
+  teclado_devolver();
+  termios t = modos();
+  EXPECT_EQ(t.c_lflag, de_partida_.c_lflag);
+  EXPECT_EQ(t.c_cc[VMIN], de_partida_.c_cc[VMIN]);
+  EXPECT_EQ(t.c_cc[VTIME], de_partida_.c_cc[VTIME]);
+  EXPECT_EQ(tecla_esperando(), 0);
+}
+
+// Keys pending when the line is prepared are dropped; the line typed after it is read
+// with echo, and the keyboard is back in key mode afterwards.
+TEST_F(TecladoPty, LaLineaEsLoQueSeTecleaTrasPrepararla) {
+  teclado_iniciar();
+  pulsar("cdefgh");
+  EXPECT_TRUE(llega_tecla());
+  teclado_preparar_linea();
+  EXPECT_EQ(tecla_esperando(), 0);
+  termios t = modos();
+  EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO));
+  pulsar("otro.vlk\n");
+  char buf[80];
+  EXPECT_EQ(leer_linea(buf, sizeof buf), 8u);
+  EXPECT_STREQ(buf, "otro.vlk");
+  EXPECT_EQ(eco(), "otro.vlk\r\n");
+  EXPECT_TRUE(en_modo_teclas(modos()));
+  // Without an earlier preparation the line read drops the pending keys itself.
+  pulsar("zz");
+  EXPECT_TRUE(llega_tecla());
+  std::thread tecleo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pulsar("fin\n");
+  });
+  EXPECT_EQ(leer_linea(buf, sizeof buf), 3u);
+  tecleo.join();
+  EXPECT_STREQ(buf, "fin");
+  EXPECT_TRUE(en_modo_teclas(modos()));
 }
 
 }  // namespace

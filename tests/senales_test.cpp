@@ -57,22 +57,21 @@ TEST_P(senal, SaleEnSeguidaYDevuelveLaTerminal) {
   ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r")) << term.pantalla();
   terminal_ajena tty(terminal_de(term.pid()));
   ASSERT_TRUE(tty.abierta()) << std::strerror(errno);
-  termios antes{};
-  ASSERT_TRUE(tty.modos(antes));
+  const termios antes = modos_de_partida();
   ASSERT_TRUE((antes.c_lflag & ICANON) && (antes.c_lflag & ECHO)) << "the terminal starts in canonical mode with echo";
 
   if (c.cuando == fase::corrida) {
     ASSERT_TRUE(term.esperar("Linea 3: ESPERA(1);\n\r")) << term.pantalla();
-    termios durante{};
-    ASSERT_TRUE(tty.modos(durante));
-    // The run has the keyboard raw: restoring it is the handler's work, not a no-op.
-    EXPECT_FALSE(durante.c_lflag & ICANON);
-    EXPECT_FALSE(durante.c_lflag & ECHO);
   } else {
     // The bar has started to fill: the download is under way.
     ASSERT_TRUE(term.esperar("0%     50%   100%\n\r")) << term.pantalla();
     ASSERT_TRUE(term.esperar("\u2588")) << term.pantalla();
   }
+  termios durante{};
+  ASSERT_TRUE(tty.modos(durante));
+  // The keyboard is in key mode in every phase: restoring it is the handler's work, not a no-op.
+  EXPECT_FALSE(durante.c_lflag & ICANON);
+  EXPECT_FALSE(durante.c_lflag & ECHO);
 
   auto enviada = std::chrono::steady_clock::now();
   if (c.por_teclado)

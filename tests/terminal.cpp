@@ -35,14 +35,7 @@ std::string quitar_colores(std::string_view crudo) {
 }
 
 
-bool terminal::arrancar(const opciones_programa& opciones, const std::filesystem::path& carpeta) {
-  // Everything the child needs is prepared before the fork.
-  std::vector<std::string> argumentos;
-  std::vector<char*> argv = argv_programa(opciones.argumentos, argumentos);
-  std::vector<std::string> entorno = entorno_programa(opciones.com, opciones.sin_color, {"TERM=xterm"});
-  std::vector<char*> envp = punteros(entorno);
-  std::string dir = carpeta.string();
-
+termios modos_de_partida() {
   // The program's bytes are read as written: no output processing on the terminal.
   termios modo{};
   modo.c_iflag = ICRNL;
@@ -57,6 +50,18 @@ bool terminal::arrancar(const opciones_programa& opciones, const std::filesystem
   modo.c_cc[VMIN] = 1;
   cfsetispeed(&modo, B38400);
   cfsetospeed(&modo, B38400);
+  return modo;
+}
+
+bool terminal::arrancar(const opciones_programa& opciones, const std::filesystem::path& carpeta) {
+  // Everything the child needs is prepared before the fork.
+  std::vector<std::string> argumentos;
+  std::vector<char*> argv = argv_programa(opciones.argumentos, argumentos);
+  std::vector<std::string> entorno = entorno_programa(opciones.com, opciones.sin_color, {"TERM=xterm"});
+  std::vector<char*> envp = punteros(entorno);
+  std::string dir = carpeta.string();
+
+  termios modo = modos_de_partida();
   winsize ventana{25, 80, 0, 0};
 
   pid_ = forkpty(&extremo_, nullptr, &modo, &ventana);

@@ -3,6 +3,8 @@
 // without its colour sequences, and the exit status.
 #pragma once
 
+#include <termios.h>
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,9 @@ struct opciones_programa {
 
 // The screen without ANSI escape sequences.
 std::string quitar_colores(std::string_view crudo);
+
+// The modes the program's terminal starts in: canonical with echo, as a shell leaves them.
+termios modos_de_partida();
 
 class terminal final : public programa_observado {
  public:
