@@ -1,0 +1,52 @@
+# Installing as a Debian user expects: the programs in bin/, the examples under the
+# package's documentation, the Spanish manual pages gzip-compressed in man1/; and a .deb
+# from CPack (`cpack -G DEB` in the build folder).
+include(GNUInstallDirs)
+
+# Every program of the project: a new one is one more name here, and one more in the
+# install test's list.
+set(INTVELKO_PROGRAMAS intvelko velkosim)
+# The manual pages of doc/, all of section 1.
+set(INTVELKO_PAGINAS intvelko.1 velkosim.1)
+
+install(TARGETS ${INTVELKO_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# -n leaves the name and time out of the gzip header, so that the same page gives the same bytes.
+find_program(INTVELKO_GZIP gzip REQUIRED)
+set(comprimidas "")
+foreach(pagina IN LISTS INTVELKO_PAGINAS)
+  set(comprimida ${CMAKE_BINARY_DIR}/man/${pagina}.gz)
+  add_custom_command(OUTPUT ${comprimida}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/${pagina} ${CMAKE_BINARY_DIR}/man/${pagina}
+    COMMAND ${INTVELKO_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/${pagina}
+    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${pagina}
+    COMMENT "Compressing the manual page ${pagina}")
+  list(APPEND comprimidas ${comprimida})
+endforeach()
+add_custom_target(paginas_manual ALL DEPENDS ${comprimidas})
+install(FILES ${comprimidas} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME intvelko)
+set(CPACK_PACKAGE_VERSION 1.0)
+set(CPACK_PACKAGE_CONTACT "los autores de intvelko")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "los autores de intvelko")
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "runs robot programs on the VELKO 68HC11 controller board")
+# The summary is the synopsis line; this is the long description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "intvelko runs small robot programs, written in a statement language with
+Spanish keywords, on the VELKO board: a 68HC11 microcontroller joined to the
+PC by a serial line, with eight outputs, four motors and eight inputs. It
+loads the board's server program when needed and prints a coloured trace.
+.
+INTVELKO_COM1=sim puts a simulated board on a port: an emulated 68HC11 that
+runs the real server program behind a bit-level simulated line. velkosim
+runs a 68HC11 program on the emulated core alone.")
+# The runtime libraries the programs link against, as dpkg-shlibdeps (dpkg-dev) finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
