@@ -50,3 +50,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
 
+# The install and the .deb, checked as a user meets them.
+add_test(NAME instalacion
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/instalacion_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+set_tests_properties(instalacion PROPERTIES TIMEOUT 300)
