@@ -4,6 +4,7 @@
 
 #include "link/qmserver_imagen.h"
 #include "link/serie.h"
+#include "link/serie_puerto.h"
 #include "link/serie_interno.h"
 #include "platform/consola.h"
 #include "platform/linea_termios.h"
@@ -11,16 +12,23 @@
 
 namespace {
 
+// What COMn opens: INTVELKO_COM<n>, or the PC's own port.
+std::string ajuste_puerto(int n) {
+  std::string variable = "INTVELKO_COM" + std::to_string(n);
+  const char* valor = std::getenv(variable.c_str());
+  return valor ? valor : "/dev/ttyS" + std::to_string(n - 1);
+}
+
 // `sim` or `sim:OPTIONS` is the simulated board, anything else a device path.
+bool es_sim(const std::string& ajuste) { return ajuste == "sim" || ajuste.rfind("sim:", 0) == 0; }
+
 // A line that cannot be opened leaves a silent one: the program goes on and board
 // start-up finds no board.
 std::unique_ptr<linea> crear_linea(int n) {
-  std::string variable = "INTVELKO_COM" + std::to_string(n);
-  const char* valor = std::getenv(variable.c_str());
-  std::string ajuste = valor ? valor : "/dev/ttyS" + std::to_string(n - 1);
+  std::string ajuste = ajuste_puerto(n);
   std::string error;
   std::unique_ptr<linea> l;
-  if (ajuste == "sim" || ajuste.rfind("sim:", 0) == 0)
+  if (es_sim(ajuste))
     l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error);
   else
     l = abrir_linea_termios(ajuste, serie(), error);
@@ -30,7 +38,16 @@ std::unique_ptr<linea> crear_linea(int n) {
 
 }  // namespace
 
-void abrir_puerto_serie(std::int16_t puerto) {
+void abrir_puerto_serie(std::int16_t puerto) { abrir_puerto_serie_comprobado(puerto); }
+
+bool abrir_puerto_serie_comprobado(std::int16_t puerto) {
   int n = serie_preparar(puerto);
-  serie_instalar(crear_linea(n));
+  std::unique_ptr<linea> l = crear_linea(n);
+  bool abierta = l != nullptr;
+  serie_instalar(std::move(l));
+  return abierta;
+}
+
+bool puerto_simulado(std::int16_t puerto) {
+  return es_sim(ajuste_puerto(puerto >= 1 && puerto <= 4 ? puerto : 1));
 }
