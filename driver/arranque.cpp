@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "driver/barra.h"
 #include "driver/intvelko.h"
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
@@ -20,15 +21,6 @@ std::array<byte, 256> programint{};
 // started. Never reset, so a later download starts where the earlier one left off.
 std::uint16_t n = 0;
 std::uint16_t i = 0;
-
-constexpr int celdas_barra = 16;
-constexpr const char* sombra = "\u2591";
-constexpr const char* bloque = "\u2588";
-
-void barra_vacia() {
-  for (int k = 0; k < celdas_barra; ++k) consola_printf("%s", sombra);
-  for (int k = 0; k < celdas_barra; ++k) consola_printf("\b");
-}
 
 }  // namespace
 
@@ -49,8 +41,6 @@ int inicializar_velko() {
   color(3);
   consola_printf("CARGANDO SOFTWARE\n\r");
   consola_printf("\n\r");
-  color(14);
-  consola_printf("0%%     50%%   100%%\n\r");
   barra_vacia();
   if (!cargar_ramint(programint.data(), carga)) {
     color(7);
@@ -67,8 +57,7 @@ int inicializar_velko() {
 void carga() {
   if (n == 16 || i == 255) {
     n = 0;
-    color(6);
-    consola_printf("%s", bloque);
+    barra_bloque();
   }
   ++i;
   ++n;
