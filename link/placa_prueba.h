@@ -21,6 +21,7 @@ struct placa_prueba {
   std::uint8_t respuesta_vivo = 0x4A;
   int respuestas_lectura = -1;   // answer only this many bytes of the next read (-1: all)
   bool eco_eeprom_erroneo = false;
+  int celda_gastada = -1;        // an address that an EEPROM write echoes but leaves unchanged
 
   std::array<std::uint8_t, 65536> memoria{};
   std::vector<std::uint8_t> cargado;  // what the download brought
@@ -112,7 +113,8 @@ struct placa_prueba {
       }
       return;
     }
-    memoria[dir_++] = b;
+    if (orden_ != 0x45 || dir_ != celda_gastada) memoria[dir_] = b;
+    ++dir_;
     if (orden_ == 0x45) c.entregar({static_cast<std::uint8_t>(eco_eeprom_erroneo ? b ^ 0x80 : b)});
     if (--tam_ == 0) orden_ = 0;
   }

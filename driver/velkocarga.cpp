@@ -1,0 +1,166 @@
+#include "driver/velkocarga.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "driver/barra.h"
+#include "driver/cabecera_s0.h"
+#include "link/bootstrp.h"
+#include "link/serie.h"
+#include "link/serie_puerto.h"
+#include "platform/consola.h"
+#include "platform/teclado.h"
+#include "s19/s19util.h"
+
+namespace {
+
+constexpr auto paso_espera = std::chrono::milliseconds(20);
+
+// An image read from a file, released on every path.
+struct programa_leido {
+  S19 s19{0, 0, nullptr};
+  ~programa_leido() { cerrar_s19(s19); }
+};
+
+// The name as the reader completes it: ".S19" added when it holds no ".".
+std::string nombre_completo(const std::string& fichero) {
+  std::vector<char> buf(fichero.begin(), fichero.end());
+  buf.resize(fichero.size() + 5, '\0');
+  extensions19(buf.data(), buf.size());
+  return buf.data();
+}
+
+bool leer_programa(const std::string& nombre, programa_leido& prog) {
+  copia_temporal copia;
+  std::string error;
+  int s0 = quitar_cabecera_s0(nombre, copia, error);
+  if (s0 < 0) {
+    error_carga("%s", error.c_str());
+    return false;
+  }
+  if (s0 > 0) {
+    color(3);
+    consola_printf("Nota: se omite el registro S0 de cabecera de %s\n\r", nombre.c_str());
+    color(7);
+  }
+  const std::string& a_leer = s0 > 0 ? copia.ruta() : nombre;
+  std::vector<char> buf(a_leer.begin(), a_leer.end());
+  buf.resize(a_leer.size() + 5, '\0');  // abrir_s19 may append ".S19"
+  if (!abrir_s19(buf.data(), &prog.s19, 1)) {
+    error_carga("%s: %s", nombre.c_str(), geterrors19());
+    return false;
+  }
+  return true;
+}
+
+// First address, the address after the last byte and the number of bytes.
+void describir(S19 prog, const char* memoria) {
+  std::uint16_t primera = 0, ultima = 0;
+  std::uint16_t n = getnregs19(prog);
+  leerdir_s19(prog, 1, &primera);
+  byte cod[37];
+  byte tam = 0;
+  if (leerdir_s19(prog, n, &ultima) && leercod_s19(prog, n, cod, &tam)) ultima = static_cast<std::uint16_t>(ultima + tam);
+  unsigned bytes = getnbytes19(prog);
+  consola_printf("%s: %u bytes", memoria, bytes);
+  if (bytes > 0) consola_printf(" entre $%04X y $%04X", primera, static_cast<unsigned>(ultima - 1) & 0xFFFF);
+  consola_printf("\n\r");
+}
+
+int cargar_en_ram(const parametros_carga& p, S19 prog, int clase, int ov) {
+  // The loader refuses what is not for internal RAM, or does not fit, before it
+  // touches the line; the port is opened only for a program it will take.
+  bool cabe = clase == s_ramint && ov == 0;
+  if (cabe) {
+    if (!abrir_puerto_carga(p)) return salida_fallo;
+    describir(prog, "RAM INTERNA");
+    color(3);
+    consola_printf("CARGANDO PROGRAMA\n\r\n\r");
+    barra_empezar(256);
+  }
+  if (!cargars19_ramint(prog, barra_byte)) {
+    if (cabe) {
+      consola_printf("\n\r");
+      error_carga("%s", getloaderror());
+    } else {
+      error_carga("%s: %s", p.nombre.c_str(), getloaderror());
+    }
+    return salida_fallo;
+  }
+  color(7);
+  consola_printf(" OK!!\n\r");
+  return programa_en_marcha(p);
+}
+
+// Until a key, or `segundos` when given. Without a terminal no key can come, and a
+// wait for one ends at once.
+void esperar_tecla(long segundos) {
+  if (segundos < 0) {
+    leer_tecla();
+  } else {
+    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+    while (std::chrono::steady_clock::now() < fin) {
+      if (tecla_esperando()) {
+        leer_tecla();
+        break;
+      }
+      std::this_thread::sleep_for(paso_espera);
+    }
+  }
+}
+
+}  // namespace
+
+void error_carga(const char* formato, ...) {
+  color(12);
+  consola_printf("Error: ");
+  va_list args;
+  va_start(args, formato);
+  char texto[1024];
+  std::vsnprintf(texto, sizeof texto, formato, args);
+  va_end(args);
+  consola_printf("%s\n\r", texto);
+  color(7);
+}
+
+bool abrir_puerto_carga(const parametros_carga& p) {
+  // A port that cannot be opened has printed its reason; a silent line would only
+  // add a second failure to it.
+  if (!abrir_puerto_serie_comprobado(p.puerto)) return false;
+  baudios(9600);
+  consola_printf("PUERTO: COM%u\n\r", static_cast<unsigned>(p.puerto));
+  return true;
+}
+
+int programa_en_marcha(const parametros_carga& p) {
+  color(10);
+  consola_printf("PROGRAMA EN MARCHA\n\r");
+  color(7);
+  if (puerto_simulado(p.puerto)) {
+    if (p.segundos >= 0)
+      consola_printf("La tarjeta simulada sigue en marcha %ld s (una tecla la detiene antes)\n\r", p.segundos);
+    else
+      consola_printf("La tarjeta simulada sigue en marcha hasta que se pulse una tecla\n\r");
+    esperar_tecla(p.segundos);
+    consola_printf("Tarjeta simulada detenida\n\r");
+  }
+  cerrar_puerto_serie();
+  return salida_ok;
+}
+
+int velkocarga(int argc, char** argv) {
+  parametros_carga p;
+  int estado = salida_ok;
+  if (!analiza_parametros_carga(argc, argv, p, &estado)) return estado;
+  p.nombre = nombre_completo(p.fichero);
+  programa_leido prog;
+  if (!leer_programa(p.nombre, prog)) return salida_fallo;
+  int ov = 0;
+  int clase = situacion_progs19(prog.s19, &ov);
+  int r = clase == s_eeprom ? cargar_en_eeprom(p, prog.s19, ov) : cargar_en_ram(p, prog.s19, clase, ov);
+  cerrar_puerto_serie();
+  return r;
+}
