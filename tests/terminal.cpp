@@ -60,6 +60,7 @@ bool terminal::arrancar(const opciones_programa& opciones, const std::filesystem
   std::vector<std::string> entorno = entorno_programa(opciones.com, opciones.sin_color, {"TERM=xterm"});
   std::vector<char*> envp = punteros(entorno);
   std::string dir = carpeta.string();
+  std::string programa = opciones.programa.empty() ? INTVELKO_BIN : opciones.programa;
 
   termios modo = modos_de_partida();
   winsize ventana{25, 80, 0, 0};
@@ -68,7 +69,7 @@ bool terminal::arrancar(const opciones_programa& opciones, const std::filesystem
   if (pid_ < 0) return false;
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(INTVELKO_BIN, argv.data(), envp.data());
+    execve(programa.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   fcntl(extremo_, F_SETFL, fcntl(extremo_, F_GETFL) | O_NONBLOCK);

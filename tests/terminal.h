@@ -19,6 +19,7 @@ struct opciones_programa {
   // INTVELKO_COM1 .. INTVELKO_COM4, always set: a test never reaches a real device.
   std::array<std::string, 4> com = {"sim:apagada", "sim:apagada", "sim:apagada", "sim:apagada"};
   bool sin_color = false;  // set NO_COLOR
+  std::string programa;    // the executable; empty for intvelko
 };
 
 // The screen without ANSI escape sequences.

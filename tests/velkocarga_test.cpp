@@ -1,0 +1,257 @@
+// velkocarga end to end on the simulated board: programs of the user's own in
+// internal RAM and in the EEPROM, run and seen through the trace; a fault on the
+// line during the EEPROM write; files and command lines refused without a byte on
+// the line.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "s19/s19_prueba.h"
+#include "tests/carga_prueba.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts on port B, a step every few milliseconds.
+const char* const contador_ram = R"(
+        .text
+        .globl _start
+_start: ldx   #0x1000
+        clr   4,x
+bucle:  ldy   #1250
+espera: dey
+        bne   espera
+        inc   4,x
+        bra   bucle
+)";
+
+// Two writes to port B, then a loop that writes nothing.
+const char* const programa_eeprom = R"(
+        .text
+        .globl _start
+_start: ldx   #0x1000
+        ldaa  #0x5A
+        staa  4,x
+        ldaa  #0xA5
+        staa  4,x
+fin:    bra   fin
+)";
+
+std::string leer_texto(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// The last value the trace shows for each EEPROM address.
+std::map<long, long> eeprom_final(const std::vector<evento_traza>& eventos) {
+  std::map<long, long> m;
+  for (const evento_traza& e : eventos)
+    if (e.ev == "eeprom") m[e.addr] = e.val;
+  return m;
+}
+
+std::map<long, long> esperado_en(const std::vector<std::uint8_t>& bytes, long base) {
+  std::map<long, long> m;
+  for (std::size_t k = 0; k < bytes.size(); ++k) m[base + static_cast<long>(k)] = bytes[k];
+  return m;
+}
+
+class velkocarga : public prueba_carga {};
+
+TEST_F(velkocarga, RamProgramOfAnyPathRunsUntilAKey) {
+  // A long name with spaces in a folder of its own: no limit on the name.
+  fs::path dir = carpeta.ruta() / "mis programas del 68HC11";
+  fs::create_directory(dir);
+  fs::path s19 = dir / (std::string(180, 'c') + " cuenta.s19");
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
+  arrancar({"-com1", s19.string()});
+  ASSERT_TRUE(term.esperar("hasta que se pulse una tecla\n\r")) << term.pantalla();
+  std::vector<long> cuenta;
+  for (int k = 0; k < 500 && cuenta.size() < 20; ++k) {
+    term.leer_durante(20ms);
+    cuenta = escrito_tras_arranque(eventos(), 0xFF, 0x1004);
+  }
+  term.escribir("x");
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  std::string p = term.pantalla();
+  EXPECT_NE(p.find("Nota: se omite el registro S0 de cabecera de " + s19.string() + "\n\r"), std::string::npos) << p;
+  EXPECT_NE(p.find(" OK!!\n\rPROGRAMA EN MARCHA\n\r"), std::string::npos) << p;
+  EXPECT_TRUE(p.ends_with("Tarjeta simulada detenida\n\r")) << p;
+  ASSERT_GE(cuenta.size(), 20u);
+  for (long k = 0; k < 20; ++k) EXPECT_EQ(cuenta[static_cast<std::size_t>(k)], k);
+  EXPECT_EQ(contar(eventos(), "boot"), 1u) << "one bootstrap download, nothing else started";
+}
+
+TEST_F(velkocarga, EepromProgramIsWrittenVerifiedAndStartedAfterAReset) {
+  fs::path s19 = carpeta.ruta() / "dos.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), programa_eeprom, 0xB600, s19));
+  // A board without the server program: it is loaded first.
+  arrancar({"-com1", "--segundos", "1", s19.string()});
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  std::string p = term.pantalla();
+  EXPECT_NE(p.find("CARGANDO SOFTWARE"), std::string::npos) << p;
+  EXPECT_NE(p.find("VERIFICANDO LA EEPROM........OK!\n\r"), std::string::npos) << p;
+  std::vector<evento_traza> ev = eventos();
+  EXPECT_EQ(eeprom_final(ev), esperado_en(leer_bytes(fs::path(s19).replace_extension(".bin")), 0xB600));
+  // The start comes after every EEPROM byte, through a reset.
+  std::size_t ultimo_eeprom = 0, arranque = ev.size(), reset = ev.size();
+  for (std::size_t k = 0; k < ev.size(); ++k) {
+    if (ev[k].ev == "eeprom") ultimo_eeprom = k;
+    if (ev[k].ev == "reset" && k > ultimo_eeprom) reset = k;
+    if (ev[k].ev == "boot" && ev[k].val == 0x00) arranque = k;
+  }
+  ASSERT_LT(arranque, ev.size()) << "the EEPROM program was not started";
+  EXPECT_LT(ultimo_eeprom, reset);
+  EXPECT_LT(reset, arranque);
+  EXPECT_EQ(escrito_tras_arranque(ev, 0x00, 0x1004), (std::vector<long>{0x5A, 0xA5}));
+}
+
+TEST_F(velkocarga, NoArrancarWritesTheEepromAndStartsNothing) {
+  fs::path s19 = carpeta.ruta() / "dos.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), programa_eeprom, 0xB600, s19));
+  arrancar({"-com1", s19.string(), "--no-arrancar"}, "cargada");
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  EXPECT_NE(term.pantalla().find("Programa grabado; no se arranca"), std::string::npos) << term.pantalla();
+  std::vector<evento_traza> ev = eventos();
+  EXPECT_EQ(eeprom_final(ev), esperado_en(leer_bytes(fs::path(s19).replace_extension(".bin")), 0xB600));
+  EXPECT_EQ(contar(ev, "reset"), 0u);
+  EXPECT_EQ(contar(ev, "boot"), 0u);
+}
+
+TEST_F(velkocarga, StrayByteDuringTheEepromWriteNamesTheAddress) {
+  // 128 bytes take about five seconds to write; the board sends a stray 00 well inside them.
+  fs::path s19 = carpeta.ruta() / "datos.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), "        .text\n        .globl _start\n_start: .fill 128, 1, 0x11\n",
+                            0xB600, s19));
+  carpeta.escribir("guion.txt", "1500 ruido 00\n");
+  arrancar({"-com1", s19.string()}, "cargada,guion=" + (carpeta.ruta() / "guion.txt").string());
+  ASSERT_EQ(fin(), 1) << term.pantalla();
+  std::vector<std::string> errores = lineas_de_error();
+  ASSERT_EQ(errores.size(), 1u) << term.pantalla();
+  std::smatch m;
+  std::regex forma("Error: EEPROM no verificada en la dirección \\$(B6[0-9A-F]{2}): la tarjeta no devuelve el byte enviado");
+  ASSERT_TRUE(std::regex_search(errores[0], m, forma)) << errores[0];
+  long dir = std::stol(m[1].str(), nullptr, 16);
+  EXPECT_GT(dir, 0xB600);
+  EXPECT_LT(dir, 0xB680);
+  for (const auto& [addr, val] : eeprom_final(eventos())) {
+    if (addr > dir) {
+      EXPECT_EQ(val, 0xFF) << "programmed past the failure at " << std::hex << addr;
+    }
+  }
+  EXPECT_EQ(contar(eventos(), "boot"), 0u);
+}
+
+struct fichero_rechazado {
+  const char* nombre;
+  std::string (*preparar)(const fs::path& carpeta);  // gives the path to load
+  const char* mensaje;
+};
+
+class carga_rechazada : public prueba_carga, public ::testing::WithParamInterface<fichero_rechazado> {};
+
+// The trace file is left in place before the run: opening the line would have emptied it.
+TEST_P(carga_rechazada, OneLineAndNothingOnTheLine) {
+  const std::string marca = "sin tocar\n";
+  carpeta.escribir("traza.jsonl", marca);
+  std::string ruta = GetParam().preparar(carpeta.ruta());
+  ASSERT_FALSE(ruta.empty()) << "the file could not be made";
+  arrancar({"-com1", ruta});
+  ASSERT_EQ(fin(), 1) << term.pantalla();
+  std::vector<std::string> errores = lineas_de_error();
+  ASSERT_EQ(errores.size(), 1u) << term.pantalla();
+  EXPECT_NE(errores[0].find(GetParam().mensaje), std::string::npos) << errores[0];
+  EXPECT_TRUE(term.pantalla().ends_with(errores[0] + "\n\r")) << "the failure is the last line";
+  EXPECT_EQ(term.pantalla().find("PUERTO"), std::string::npos) << term.pantalla();
+  EXPECT_EQ(leer_texto(ruta_traza()), marca) << "the simulated board was started";
+}
+
+std::string escribir_registros(const fs::path& carpeta, const std::string& texto) {
+  std::string r = (carpeta / "prog.s19").string();
+  std::ofstream(r, std::ios::binary) << texto;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, carga_rechazada,
+    ::testing::Values(
+        fichero_rechazado{"ParaC000",
+                          [](const fs::path& c) {
+                            fs::path s = c / "c000.s19";
+                            return ensamblar_s19(c, programa_eeprom, 0xC000, s) ? s.string() : std::string();
+                          },
+                          "c000.s19: El programa no es para la RAM interna"},
+        fichero_rechazado{"DesbordaLaRam",
+                          [](const fs::path& c) {
+                            return escribir_registros(
+                                c, prueba_s19::registro(0x00F0, std::vector<byte>(32, 0x01)) + "S9030000FC\r\n");
+                          },
+                          "prog.s19: El programa desborda los 256 bytes de la RAM interna"},
+        fichero_rechazado{"DesbordaLaEeprom",
+                          [](const fs::path& c) {
+                            return escribir_registros(
+                                c, prueba_s19::registro(0xB7F0, std::vector<byte>(32, 0x01)) + "S9030000FC\r\n");
+                          },
+                          "prog.s19: El programa desborda los 512 bytes de la EEPROM"},
+        fichero_rechazado{"ChecksumErroneo",
+                          [](const fs::path& c) {
+                            std::string r = prueba_s19::registro(0x0000, {0x01, 0x02});
+                            r[r.size() - 3] = r[r.size() - 3] == '0' ? '1' : '0';
+                            return escribir_registros(c, r + "S9030000FC\r\n");
+                          },
+                          "prog.s19: Checksum erróneo"},
+        fichero_rechazado{"NoEsS19",
+                          [](const fs::path& c) { return escribir_registros(c, "S5030001FB\r\nS9030000FC\r\n"); },
+                          "prog.s19: Fichero no está en formato .S19"},
+        fichero_rechazado{"NoExiste", [](const fs::path& c) { return (c / "no_existe").string(); },
+                          "no_existe.S19: Archivo no encontrado o error al abrir el archivo"}),
+    [](const ::testing::TestParamInfo<fichero_rechazado>& i) { return std::string(i.param.nombre); });
+
+struct linea_de_ordenes {
+  const char* nombre;
+  std::vector<std::string> argumentos;
+  int estado;
+  const char* texto;
+};
+
+class ordenes_carga : public prueba_carga, public ::testing::WithParamInterface<linea_de_ordenes> {};
+
+TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
+  const std::string marca = "sin tocar\n";
+  carpeta.escribir("traza.jsonl", marca);
+  carpeta.escribir("a.s19", "S9030000FC\r\n");
+  arrancar(GetParam().argumentos);
+  ASSERT_EQ(fin(), GetParam().estado) << term.pantalla();
+  EXPECT_NE(term.pantalla().find(GetParam().texto), std::string::npos) << term.pantalla();
+  EXPECT_EQ(leer_texto(ruta_traza()), marca);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ordenes_carga,
+    ::testing::Values(
+        linea_de_ordenes{"Ayuda", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n\r"},
+        linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto. Utilice velkocarga -h para obtener ayuda\n\r"},
+        linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa. Utilice velkocarga -h para obtener ayuda\n\r"},
+        linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5. Utilice"},
+        linea_de_ordenes{"DosProgramas", {"-com1", "a.s19", "b.s19"}, 2, "Sobra el parámetro b.s19. Utilice"},
+        linea_de_ordenes{"SegundosSinNumero", {"-com1", "a.s19", "--segundos", "x"}, 2,
+                         "--segundos necesita un número de segundos. Utilice"}),
+    [](const ::testing::TestParamInfo<linea_de_ordenes>& i) { return std::string(i.param.nombre); });
+
+TEST_F(velkocarga, SimulatedBoardSetUpWronglyIsOneLine) {
+  fs::path s19 = carpeta.ruta() / "cuenta.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
+  arrancar({"-com1", s19.string()}, "entradas=XY");
+  ASSERT_EQ(fin(), 1) << term.pantalla();
+  std::string p = term.pantalla();
+  ASSERT_TRUE(p.starts_with("Nota: se omite el registro S0")) << p;
+  std::string resto = p.substr(p.find("\n\r") + 2);
+  EXPECT_EQ(resto.find("\n\r"), resto.size() - 2) << "one line for the fault: " << resto;
+  EXPECT_NE(resto.find("entradas"), std::string::npos) << resto;
+  EXPECT_FALSE(fs::exists(ruta_traza())) << "the board started";
+}
+
+}  // namespace
