@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "s19/s19_prueba.h"
 #include "tests/carga_prueba.h"
@@ -131,10 +130,14 @@ TEST_F(velkocarga, StrayByteDuringTheEepromWriteNamesTheAddress) {
   ASSERT_EQ(fin(), 1) << term.pantalla();
   std::vector<std::string> errores = lineas_de_error();
   ASSERT_EQ(errores.size(), 1u) << term.pantalla();
-  std::smatch m;
-  std::regex forma("Error: EEPROM no verificada en la dirección \\$(B6[0-9A-F]{2}): la tarjeta no devuelve el byte enviado");
-  ASSERT_TRUE(std::regex_search(errores[0], m, forma)) << errores[0];
-  long dir = std::stol(m[1].str(), nullptr, 16);
+  const std::string antes = "Error: EEPROM no verificada en la dirección $";
+  const std::string despues = ": la tarjeta no devuelve el byte enviado";
+  std::size_t a = errores[0].find(antes);
+  ASSERT_NE(a, std::string::npos) << errores[0];
+  std::string cifras = errores[0].substr(a + antes.size(), 4);
+  ASSERT_EQ(cifras.find_first_not_of("0123456789ABCDEF"), std::string::npos) << errores[0];
+  EXPECT_EQ(errores[0].substr(a + antes.size() + 4), despues) << errores[0];
+  long dir = std::stol(cifras, nullptr, 16);
   EXPECT_GT(dir, 0xB600);
   EXPECT_LT(dir, 0xB680);
   for (const auto& [addr, val] : eeprom_final(eventos())) {
