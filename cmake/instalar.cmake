@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 
 # Every program of the project: a new one is one more name here, and one more in the
 # install test's list.
-set(INTVELKO_PROGRAMAS intvelko velkosim)
+set(INTVELKO_PROGRAMAS intvelko velkocarga velkosim)
 # The manual pages of doc/, all of section 1.
 set(INTVELKO_PAGINAS intvelko.1 velkosim.1)
 
@@ -42,8 +42,9 @@ PC by a serial line, with eight outputs, four motors and eight inputs. It
 loads the board's server program when needed and prints a coloured trace.
 .
 INTVELKO_COM1=sim puts a simulated board on a port: an emulated 68HC11 that
-runs the real server program behind a bit-level simulated line. velkosim
-runs a 68HC11 program on the emulated core alone.")
+runs the real server program behind a bit-level simulated line. velkocarga
+loads a 68HC11 program of one's own from an S19 file into the board's
+internal RAM or EEPROM; velkosim runs one on the emulated core alone.")
 # The runtime libraries the programs link against, as dpkg-shlibdeps (dpkg-dev) finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

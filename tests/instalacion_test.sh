@@ -27,7 +27,7 @@ done
 
 # Every file below the prefix, one path a line; a new program or page is one more line here.
 esperados() {
-  printf '%s\n' bin/intvelko bin/velkosim share/man/man1/intvelko.1.gz share/man/man1/velkosim.1.gz
+  printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz share/man/man1/velkosim.1.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
 }
 esperados | sort > "$tmp/esperados"
@@ -42,13 +42,17 @@ comparar() {  # name, file with the list found
 # A program that runs from where it was installed: help, and an example on the simulated board.
 probar_programas() {  # name, usr folder
   local bin=$2/bin
-  for p in intvelko velkosim; do
+  for p in intvelko velkocarga velkosim; do
     if [[ ! -x $bin/$p || $(head -c 4 "$bin/$p" | tr -d '\177') != ELF ]]; then
       fallo "$1: $p no es un ejecutable"
     fi
   done
   if ! "$bin/intvelko" -h < /dev/null | grep -q "Sintaxis: intvelko puerto \[programa\]"; then
     fallo "$1: intvelko -h no muestra la ayuda"
+  fi
+  "$bin/velkocarga" -h < /dev/null > "$tmp/velkocarga" 2>&1 || fallo "$1: velkocarga -h acabó con estado $?"
+  if ! grep -q "Sintaxis: velkocarga puerto" "$tmp/velkocarga"; then
+    fallo "$1: velkocarga -h no muestra la ayuda"
   fi
   local estado=0
   "$bin/velkosim" --help > /dev/null 2> "$tmp/velkosim" || estado=$?
