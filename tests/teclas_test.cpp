@@ -74,12 +74,13 @@ TEST(teclas, UnaTeclaEnLaBarraAcabaLaEsperaDelBreakYSeVa) {
 
 class teclas_sesion : public prueba_velko {};
 
-// A run reads one key per statement; the keys it left are dropped before the prompt,
-// so the name opened is the one the prompt line shows.
+// A run reads one key at a time; the keys it left are dropped before the prompt, so
+// the name opened is the one the prompt line shows. The wait for a key takes the
+// first of them and the run ends with the others still pending.
 TEST_F(teclas_sesion, LasTeclasQueDejaLaCorridaNoEntranEnLaRespuesta) {
-  arrancar("ESPERA(5);\n", "cargada", {"-com1", "prog.vlk"}, true);
+  arrancar("ESPERA(0);\n", "cargada", {"-com1", "prog.vlk"}, true);
   carpeta.escribir("otro.vlk", "SALIDA(2,ON);\n");
-  ASSERT_TRUE(term.esperar("Linea 1: ESPERA(5);\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar("Linea 1: PULSE UNA TECLA PARA CONTINUAR. ESPACIO PARA ABORTAR\n")) << term.pantalla();
   term.escribir("cdefghijklmn");
   ASSERT_TRUE(term.esperar(std::string(texto_terminado) + "\n\r" + texto_prompt)) << term.pantalla();
   term.linea("otro.vlk");
