@@ -13,6 +13,7 @@ bool onda_alta(const onda& o, instante t) {
 
 void onda_bajar(onda& o, instante inicio, instante fin) {
   if (fin <= inicio) return;
+  if (o.copia) onda_bajar(*o.copia, inicio, fin);
   auto pos = std::find_if(o.bajos.begin(), o.bajos.end(),
                           [&](const tramo_bajo& b) { return b.inicio > inicio; });
   pos = o.bajos.insert(pos, tramo_bajo{inicio, fin});
@@ -32,6 +33,7 @@ void onda_bajar(onda& o, instante inicio, instante fin) {
 }
 
 void onda_subir(onda& o, instante fin) {
+  if (o.copia) onda_subir(*o.copia, fin);
   for (tramo_bajo& b : o.bajos)
     if (b.fin == siempre) b.fin = std::max(fin, b.inicio);
 }

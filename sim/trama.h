@@ -19,6 +19,9 @@ struct tramo_bajo {
 };
 struct onda {
   std::deque<tramo_bajo> bajos;
+  // When set, every stretch put on this wire, and every BREAK's end, is put on
+  // that one too: a recording that the wire's own receiver does not prune.
+  onda* copia = nullptr;
 };
 
 // True when the line is high at `t`.
