@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "sim/opciones.h"
 #include "sim/placa.h"
+#include "sim/vcd.h"
 
 namespace {
 
@@ -51,10 +53,12 @@ struct orden {
 
 class linea_sim final : public linea {
  public:
-  linea_sim(opciones_sim o, const byte* imagen, receptor_linea& r, std::unique_ptr<traza> tr)
-      : receptor_(r), tr_(std::move(tr)), sucesos_(std::move(o.sucesos)) {
+  linea_sim(opciones_sim o, const byte* imagen, receptor_linea& r, std::unique_ptr<traza> tr,
+            std::unique_ptr<vcd> ondas)
+      : receptor_(r), tr_(std::move(tr)), ondas_(std::move(ondas)), sucesos_(std::move(o.sucesos)) {
     origen_ = reloj_sim::now();
     placa_iniciar(p_, tr_.get());
+    if (ondas_) placa_grabar_ondas(p_, *ondas_);
     placa_fijar_entradas(p_, o.entradas);
     if (o.cargada) placa_encender_cargada(p_, imagen);
     else if (!o.apagada) placa_encender(p_);
@@ -117,6 +121,7 @@ class linea_sim final : public linea {
       traza_valor(tr_.get(), placa_ahora(p_), "dtr", 0);
       placa_fijar_dtr(p_, false);
     }
+    vcd_cerrar(ondas_.get(), placa_ahora(p_));
   }
 
  private:
@@ -209,6 +214,7 @@ class linea_sim final : public linea {
         }
       }
       avanzar(objetivo);
+      vcd_volcar(ondas_.get(), objetivo);
 
       bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
       instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
@@ -223,6 +229,7 @@ class linea_sim final : public linea {
 
   receptor_linea& receptor_;
   std::unique_ptr<traza> tr_;
+  std::unique_ptr<vcd> ondas_;  // null without the option
   std::vector<suceso> sucesos_;
   reloj_sim::time_point origen_;
 
@@ -254,7 +261,19 @@ std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* 
     error = "sim: cargada necesita el programa servidor";
     return nullptr;
   }
+  // The waveform first: when it cannot be made, no trace has been started either.
+  std::unique_ptr<vcd> ondas;
+  if (!o.vcd.empty()) {
+    ondas = std::make_unique<vcd>();
+    if (!vcd_abrir(*ondas, o.vcd, error)) return nullptr;
+  }
   auto tr = std::make_unique<traza>();
-  if (!o.traza.empty() && !traza_abrir(*tr, o.traza, error)) return nullptr;
-  return std::make_unique<linea_sim>(std::move(o), imagen_cargada, receptor, std::move(tr));
+  if (!o.traza.empty() && !traza_abrir(*tr, o.traza, error)) {
+    if (ondas) {
+      ondas.reset();
+      std::remove(o.vcd.c_str());
+    }
+    return nullptr;
+  }
+  return std::make_unique<linea_sim>(std::move(o), imagen_cargada, receptor, std::move(tr), std::move(ondas));
 }

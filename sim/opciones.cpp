@@ -100,14 +100,14 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
         error = "sim: entradas= lleva el nivel de las entradas en hexadecimal (HH), no \"" + valor + "\"";
         return false;
       }
-    } else if ((nombre == "guion" || nombre == "traza") && con_valor) {
+    } else if ((nombre == "guion" || nombre == "traza" || nombre == "vcd") && con_valor) {
       if (valor.empty()) {
         error = "sim: " + nombre + "= lleva el nombre de un fichero";
         return false;
       }
-      (nombre == "guion" ? o.guion : o.traza) = valor;
+      (nombre == "guion" ? o.guion : nombre == "traza" ? o.traza : o.vcd) = valor;
     } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO)";
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO)";
       return false;
     }
     if (coma == std::string::npos) break;

@@ -22,10 +22,11 @@ struct opciones_sim {
   std::uint8_t entradas = 0xFF;
   std::string guion;  // path, empty for none
   std::string traza;  // path, empty for none
+  std::string vcd;    // path of the waveform, empty for none
   std::vector<suceso> sucesos;  // in time order
 };
 
-// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH.
+// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH, vcd=PATH.
 // An empty text gives the defaults. On a fault returns false and says which in `error`.
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
 

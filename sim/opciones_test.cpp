@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
+#include "tests/temporal.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ TEST(OpcionesSim, Buenas) {
     bool apagada, cargada;
     std::uint8_t entradas;
     const char* traza;
+    const char* vcd = "";
   } casos[] = {
       {"", false, false, 0xFF, ""},
       {"apagada", true, false, 0xFF, ""},
@@ -24,6 +27,7 @@ TEST(OpcionesSim, Buenas) {
       {"entradas=a5", false, false, 0xA5, ""},
       {"cargada,entradas=7F,traza=/tmp/t.jsonl", false, true, 0x7F, "/tmp/t.jsonl"},
       {"traza=/tmp/a=b", false, false, 0xFF, "/tmp/a=b"},
+      {"cargada,vcd=/tmp/placa.vcd", false, true, 0xFF, "", "/tmp/placa.vcd"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -34,6 +38,7 @@ TEST(OpcionesSim, Buenas) {
     EXPECT_EQ(o.cargada, c.cargada);
     EXPECT_EQ(o.entradas, c.entradas);
     EXPECT_EQ(o.traza, c.traza);
+    EXPECT_EQ(o.vcd, c.vcd);
   }
 }
 
@@ -51,6 +56,9 @@ TEST(OpcionesSim, Malas) {
       {"entradas=GG", "\"GG\""},
       {"guion=", "guion= lleva el nombre de un fichero"},
       {"traza=", "traza= lleva el nombre de un fichero"},
+      {"vcd=", "vcd= lleva el nombre de un fichero"},
+      {"vcd", "opción desconocida \"vcd\""},
+      {"vcd=/a.vcd,vcd=/b.vcd", "opción repetida \"vcd\""},
       {"cargada,", "opción vacía"},
       {",cargada", "opción vacía"},
       {"cargada,cargada", "opción repetida \"cargada\""},
@@ -136,6 +144,7 @@ TEST(AbrirLineaSim, RechazaAntesDeEmpezar) {
       {"guion=/no/existe/guion.txt", "no se puede leer el guion /no/existe/guion.txt"},
       {"guion=" + malo, "línea 2"},
       {"traza=/no/existe/traza.jsonl", "no se puede crear la traza /no/existe/traza.jsonl"},
+      {"vcd=/no/existe/placa.vcd", "no se puede crear el volcado de ondas /no/existe/placa.vcd"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.opciones);
@@ -154,3 +163,14 @@ TEST(AbrirLineaSim, GuionQueEsUnDirectorio) {
 }
 
 }  // namespace
+
+TEST(AbrirLineaSim, UnaTrazaMalaNoDejaElVolcadoDeOndas) {
+  carpeta_temporal carpeta;
+  const std::string ondas = carpeta.de("placa.vcd");
+  receptor_mudo rx;
+  std::string error;
+  EXPECT_EQ(abrir_linea_sim("vcd=" + ondas + ",traza=/no/existe/traza.jsonl", imagen_servidor.data(), rx, error),
+            nullptr);
+  EXPECT_NE(error.find("no se puede crear la traza"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(ondas));
+}

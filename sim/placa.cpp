@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sim/vcd.h"
+
 namespace {
 
 constexpr std::uint16_t ram_tam = 0x100;
@@ -20,6 +22,21 @@ std::uint8_t leer_vector(std::uint16_t dir) {
 std::uint8_t leer_porta(const placa& p) {
   std::uint8_t salidas = static_cast<std::uint8_t>(0x78 | (p.registros[reg_pactl] & 0x80));
   return static_cast<std::uint8_t>(p.porta & salidas);
+}
+
+// Port C pins: the outputs DDRC selects, the input lines elsewhere.
+std::uint8_t pines_portc(const placa& p) {
+  return static_cast<std::uint8_t>((p.portc & p.ddrc) | (p.entradas & ~p.ddrc));
+}
+
+// The pins as a probe on the board would see them, for the waveform; PD0 and PD1
+// are the serial wires, which it records by themselves.
+void notar_pines(placa& p) {
+  if (!p.ondas) return;
+  pines n;
+  n.puertos = {leer_porta(p), p.portb, pines_portc(p), static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C)};
+  n.dtr = p.dtr;
+  vcd_pines(p.ondas, placa_ahora(p), n);
 }
 
 std::uint8_t leer_portd(placa& p) {
@@ -41,7 +58,7 @@ std::uint8_t leer_registro(placa& p, std::uint8_t r) {
   switch (r) {
     case reg_porta: return leer_porta(p);
     case reg_portc:
-    case reg_portcl: return static_cast<std::uint8_t>((p.portc & p.ddrc) | (p.entradas & ~p.ddrc));
+    case reg_portcl: return pines_portc(p);
     case reg_portb: return p.portb;
     case reg_ddrc: return p.ddrc;
     case reg_portd: return leer_portd(p);
@@ -76,6 +93,7 @@ void escribir_registro(placa& p, std::uint8_t r, std::uint8_t v) {
     case reg_config: break;  // read-only here: CONFIG is itself an EEPROM cell
     default: p.registros[r] = v; break;
   }
+  notar_pines(p);
 }
 
 std::uint8_t bus_leer(void* ctx, std::uint16_t dir) { return placa_leer(*static_cast<placa*>(ctx), dir); }
@@ -98,6 +116,7 @@ void reiniciar_chip(placa& p) {
   p.registros[reg_config] = 0x0D; // EEPROM on, no COP
   p.porta = p.portb = p.portc = p.ddrc = p.portd = p.ddrd = 0;
   p.fw = firmware{};
+  notar_pines(p);
 }
 
 void arrancar_si_libre(placa& p) {
@@ -112,6 +131,7 @@ void arrancar_si_libre(placa& p) {
 
 void placa_iniciar(placa& p, traza* tr) {
   p.tr = tr;
+  p.ondas = nullptr;
   p.ciclos = 0;
   p.modo = modo_placa::apagada;
   p.dtr = false;
@@ -149,6 +169,7 @@ void placa_apagar(placa& p) {
 void placa_fijar_dtr(placa& p, bool alto) {
   if (alto == p.dtr) return;
   p.dtr = alto;
+  notar_pines(p);
   if (p.modo == modo_placa::apagada) return;
   if (alto) {
     traza_evento(p.tr, placa_ahora(p), "reset");
@@ -179,7 +200,17 @@ void placa_encender_cargada(placa& p, const std::uint16_t* imagen) {
   placa_ejecutar(p, 0x0000);
 }
 
-void placa_fijar_entradas(placa& p, std::uint8_t nivel) { p.entradas = nivel; }
+void placa_fijar_entradas(placa& p, std::uint8_t nivel) {
+  p.entradas = nivel;
+  notar_pines(p);
+}
+
+void placa_grabar_ondas(placa& p, vcd& v) {
+  p.ondas = &v;
+  p.s.rxd.copia = &v.txd_pc;
+  p.s.txd.copia = &v.txd_placa;
+  notar_pines(p);
+}
 
 void placa_ejecutar(placa& p, std::uint16_t pc) {
   cpu_reset(p.cpu, pc);

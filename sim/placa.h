@@ -30,6 +30,8 @@ enum class modo_placa : std::uint8_t {
   programa,  // the core runs code from memory
 };
 
+struct vcd;
+
 struct placa {
   cpu6811 cpu;
   std::array<std::uint8_t, 256> ram{};
@@ -38,6 +40,7 @@ struct placa {
   eeprom e;
   firmware fw;
   traza* tr = nullptr;
+  vcd* ondas = nullptr;  // the waveform being recorded, if any
 
   std::uint8_t entradas = 0xFF;  // the level of the port C pins: inputs are active low
   std::uint8_t porta = 0, portb = 0, portc = 0, ddrc = 0, portd = 0, ddrd = 0;
@@ -68,6 +71,9 @@ void placa_pulsar_reset(placa& p);
 void placa_encender_cargada(placa& p, const std::uint16_t* imagen);
 
 void placa_fijar_entradas(placa& p, std::uint8_t nivel);
+
+// From now on the pins, DTR and both serial wires are recorded into `v` as they change.
+void placa_grabar_ondas(placa& p, vcd& v);
 
 // Runs the chip until its time reaches `hasta`.
 void placa_avanzar(placa& p, instante hasta);

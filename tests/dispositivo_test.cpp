@@ -266,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       caso_ajuste_sim{"guion_con_un_suceso_desconocido", "guion={}/malo.txt",
                                       "sim: guion {}/malo.txt, línea 2: "},
                       caso_ajuste_sim{"entradas_no_hexadecimales", "entradas=ZZ", "sim: entradas= lleva"},
+                      caso_ajuste_sim{"vcd_en_una_carpeta_que_falta", "vcd={}/falta/placa.vcd",
+                                      "sim: no se puede crear el volcado de ondas {}/falta/placa.vcd: "},
                       caso_ajuste_sim{"apagada_y_cargada", "apagada,cargada", "sim: apagada y cargada no van juntas"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
