@@ -7,7 +7,7 @@ include(GNUInstallDirs)
 # install test's list.
 set(INTVELKO_PROGRAMAS intvelko velkocarga velkosim)
 # The manual pages of doc/, all of section 1.
-set(INTVELKO_PAGINAS intvelko.1 velkosim.1)
+set(INTVELKO_PAGINAS intvelko.1 velkocarga.1 velkosim.1)
 
 install(TARGETS ${INTVELKO_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

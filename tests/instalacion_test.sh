@@ -27,7 +27,8 @@ done
 
 # Every file below the prefix, one path a line; a new program or page is one more line here.
 esperados() {
-  printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz share/man/man1/velkosim.1.gz
+  printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz \
+    share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
 }
 esperados | sort > "$tmp/esperados"
@@ -78,7 +79,7 @@ comparar "La instalación" "$tmp/instalados"
 probar_programas "instalado" "$raiz/usr"
 
 # The manual pages, as installed.
-for pagina in intvelko velkosim; do
+for pagina in intvelko velkocarga velkosim; do
   gz=$raiz/usr/share/man/man1/$pagina.1.gz
   [[ -f $gz ]] || continue
   if ! gzip -dc "$gz" | cmp -s - "$fuentes/doc/$pagina.1"; then
