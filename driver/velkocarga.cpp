@@ -19,6 +19,9 @@ namespace {
 
 constexpr auto paso_espera = std::chrono::milliseconds(20);
 
+// A module's message; every failure sets one, but a null must never reach printf.
+const char* mensaje(const char* m) { return m ? m : "error desconocido"; }
+
 // An image read from a file, released on every path.
 struct programa_leido {
   S19 s19{0, 0, nullptr};
@@ -50,7 +53,7 @@ bool leer_programa(const std::string& nombre, programa_leido& prog) {
   std::vector<char> buf(a_leer.begin(), a_leer.end());
   buf.resize(a_leer.size() + 5, '\0');  // abrir_s19 may append ".S19"
   if (!abrir_s19(buf.data(), &prog.s19, 1)) {
-    error_carga("%s: %s", nombre.c_str(), geterrors19());
+    error_carga("%s: %s", nombre.c_str(), mensaje(geterrors19()));
     return false;
   }
   return true;
@@ -84,9 +87,9 @@ int cargar_en_ram(const parametros_carga& p, S19 prog, int clase, int ov) {
   if (!cargars19_ramint(prog, barra_byte)) {
     if (cabe) {
       consola_printf("\n\r");
-      error_carga("%s", getloaderror());
+      error_carga("%s", mensaje(getloaderror()));
     } else {
-      error_carga("%s: %s", p.nombre.c_str(), getloaderror());
+      error_carga("%s: %s", p.nombre.c_str(), mensaje(getloaderror()));
     }
     return salida_fallo;
   }
