@@ -59,7 +59,7 @@ bool leer_programa(const std::string& nombre, programa_leido& prog) {
   return true;
 }
 
-// First address, the address after the last byte and the number of bytes.
+// How many bytes the program has, and from where to where they lie.
 void describir(S19 prog, const char* memoria) {
   std::uint16_t primera = 0, ultima = 0;
   std::uint16_t n = getnregs19(prog);
