@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim/interrupciones.h"
 #include "sim/vcd.h"
 
 namespace {
@@ -17,12 +18,8 @@ std::uint8_t leer_vector(std::uint16_t dir) {
   return static_cast<std::uint8_t>(dir & 1 ? destino & 0xFF : destino >> 8);
 }
 
-// Pins of port A bits 0-2 and of port D bits 2-5 have nothing wired that drives them
-// on the board: they read 0 while inputs.
-std::uint8_t leer_porta(const placa& p) {
-  std::uint8_t salidas = static_cast<std::uint8_t>(0x78 | (p.registros[reg_pactl] & 0x80));
-  return static_cast<std::uint8_t>(p.porta & salidas);
-}
+// Pins of port D bits 2-5 have nothing wired that drives them on the board: they
+// read 0 while inputs (port A's input pins are the timer's, see temporizador.h).
 
 // Port C pins: the outputs DDRC selects, the input lines elsewhere.
 std::uint8_t pines_portc(const placa& p) {
@@ -34,7 +31,7 @@ std::uint8_t pines_portc(const placa& p) {
 void notar_pines(placa& p) {
   if (!p.ondas) return;
   pines n;
-  n.puertos = {leer_porta(p), p.portb, pines_portc(p), static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C)};
+  n.puertos = {temporizador_porta(p.t), p.portb, pines_portc(p), static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C)};
   n.dtr = p.dtr;
   vcd_pines(p.ondas, placa_ahora(p), n);
 }
@@ -55,8 +52,8 @@ std::uint8_t leer_portd(placa& p) {
 
 std::uint8_t leer_registro(placa& p, std::uint8_t r) {
   instante t = placa_ahora(p);
+  if (temporizador_registro(r)) return temporizador_leer(p.t, r);
   switch (r) {
-    case reg_porta: return leer_porta(p);
     case reg_portc:
     case reg_portcl: return pines_portc(p);
     case reg_portb: return p.portb;
@@ -73,11 +70,28 @@ std::uint8_t leer_registro(placa& p, std::uint8_t r) {
   }
 }
 
+// RBOOT, MDA and IRV change only in the special modes, where SMOD can be cleared
+// (never set); PSEL only while interrupts are masked.
+void escribir_hprio(placa& p, std::uint8_t v) {
+  std::uint8_t h = p.registros[reg_hprio];
+  if (h & hprio_smod)
+    h = static_cast<std::uint8_t>((v & 0xB0) | (v & h & hprio_smod) | (h & hprio_psel));
+  if (p.cpu.ccr & ccr_i) h = static_cast<std::uint8_t>((h & ~hprio_psel) | (v & hprio_psel));
+  p.registros[reg_hprio] = h;
+  p.t.especial = h & hprio_smod;
+  // Out of the special modes the vectors are fetched from the top of memory.
+  if (!p.t.especial) p.cpu.vectores = 0xFFC0;
+}
+
 void escribir_registro(placa& p, std::uint8_t r, std::uint8_t v) {
   instante t = placa_ahora(p);
   traza_direccion(p.tr, t, "write", registros_inicio + r, v);
+  if (temporizador_registro(r)) {
+    temporizador_escribir(p.t, r, v);
+    notar_pines(p);
+    return;
+  }
   switch (r) {
-    case reg_porta: p.porta = v; break;
     case reg_portc: p.portc = v; break;
     case reg_portb: p.portb = v; break;
     case reg_ddrc: p.ddrc = v; break;
@@ -89,6 +103,11 @@ void escribir_registro(placa& p, std::uint8_t r, std::uint8_t v) {
     case reg_scsr:
     case reg_scdr: sci_escribir(p.s, r, v, t); break;
     case reg_pprog: eeprom_escribir_pprog(p.e, v, t); break;
+    case reg_hprio: escribir_hprio(p, v); break;
+    case reg_test1:
+      // TEST1 is writable in the special modes only.
+      if (p.registros[reg_hprio] & hprio_smod) p.registros[r] = v;
+      break;
     case reg_portcl:
     case reg_config: break;  // read-only here: CONFIG is itself an EEPROM cell
     default: p.registros[r] = v; break;
@@ -110,11 +129,14 @@ void reiniciar_chip(placa& p) {
   sci_reset(p.s, t);
   eeprom_reset(p.e);
   p.registros.fill(0);
+  p.registros[reg_pioc] = 0x03;   // EGA and INVB
   p.registros[reg_spcr] = 0x04;
   p.registros[reg_hprio] = 0xE5;  // bootstrap mode: RBOOT, SMOD and MDA set
   p.registros[reg_init] = 0x01;   // RAM at $0000, registers at $1000
-  p.registros[reg_config] = 0x0D; // EEPROM on, no COP
-  p.porta = p.portb = p.portc = p.ddrc = p.portd = p.ddrd = 0;
+  p.registros[reg_test1] = test1_disr;  // special modes start with COP resets inhibited
+  p.registros[reg_config] = p.config;
+  temporizador_reset(p.t, p.config & config_nocop, true);
+  p.portb = p.portc = p.ddrc = p.portd = p.ddrd = 0;
   p.fw = firmware{};
   notar_pines(p);
 }
@@ -125,6 +147,46 @@ void arrancar_si_libre(placa& p) {
     return;
   }
   firmware_arrancar(p);
+}
+
+// A COP time-out resets the chip, RAM kept, and fetches the COP failure vector
+// ($BFFA in bootstrap mode, which points at the RAM slot $00FA).
+void reset_cop(placa& p) {
+  traza_evento(p.tr, placa_ahora(p), "reset");
+  reiniciar_chip(p);
+  const std::uint16_t v = static_cast<std::uint16_t>(vectores_arranque + vector_cop);
+  cpu_reset(p.cpu, static_cast<std::uint16_t>(placa_leer(p, v) << 8 | placa_leer(p, static_cast<std::uint16_t>(v + 1))));
+  p.modo = modo_placa::programa;
+}
+
+// One instruction, the timer run on by its cycles (STOP halts its clock), then the
+// COP and the interrupt that the chip serves first, if any.
+void paso_programa(placa& p) {
+  const bool parado = p.cpu.estado == estado_cpu::parado;
+  const auto n = static_cast<std::uint64_t>(cpu_paso(p.cpu));
+  p.ciclos += n;
+  if (!parado) temporizador_avanzar(p.t, n);
+  notar_pines(p);  // the compares may have moved port A pins
+  if (p.t.cop_vencido) {
+    p.t.cop_vencido = false;
+    if (!(p.registros[reg_test1] & test1_disr)) {
+      reset_cop(p);
+      return;
+    }
+  }
+  if (p.cpu.ccr & ccr_i) return;
+  std::uint16_t pendientes = temporizador_pendientes(p.t);
+  if (p.s.sccr2 & 0xF0) {
+    sci_sincronizar(p.s, placa_ahora(p));
+    if (sci_interrupcion(p.s)) pendientes |= fuente_sci;
+  }
+  const std::uint16_t vector = interrupcion_elegida(pendientes, p.registros[reg_hprio]);
+  const std::uint64_t antes = p.cpu.ciclos;
+  if (vector && cpu_interrumpir(p.cpu, vector, true)) {
+    const std::uint64_t m = p.cpu.ciclos - antes;
+    p.ciclos += m;
+    temporizador_avanzar(p.t, m);
+  }
 }
 
 }  // namespace
@@ -142,6 +204,7 @@ void placa_iniciar(placa& p, traza* tr) {
   p.s.ctx = &p;
   p.e = eeprom{};
   eeprom_borrar_todo(p.e);
+  p.t = temporizador{};
   p.e.aviso = aviso_eeprom;
   p.e.ctx = &p;
   p.cpu = cpu6811{};
@@ -212,6 +275,11 @@ void placa_grabar_ondas(placa& p, vcd& v) {
   notar_pines(p);
 }
 
+void placa_fijar_pin_a(placa& p, int bit, bool alto) {
+  temporizador_fijar_pin(p.t, bit, alto);
+  notar_pines(p);
+}
+
 void placa_ejecutar(placa& p, std::uint16_t pc) {
   cpu_reset(p.cpu, pc);
   p.cpu.vectores = vectores_arranque;
@@ -224,17 +292,15 @@ void placa_avanzar(placa& p, instante hasta) {
   while (p.ciclos < tope) {
     switch (p.modo) {
       case modo_placa::apagada:
-      case modo_placa::reset: p.ciclos = tope; break;
-      case modo_placa::firmware: firmware_paso(p, static_cast<instante>(tope) * ns_por_ciclo); break;
-      case modo_placa::programa:
-        p.ciclos += static_cast<std::uint64_t>(cpu_paso(p.cpu));
-        // The SCI interrupt, vector $BFD6, when one of its sources is enabled.
-        if ((p.s.sccr2 & 0xF0) && !(p.cpu.ccr & ccr_i)) {
-          sci_sincronizar(p.s, placa_ahora(p));
-          std::uint64_t antes = p.cpu.ciclos;
-          if (sci_interrupcion(p.s) && cpu_interrumpir(p.cpu, 0x16, true)) p.ciclos += p.cpu.ciclos - antes;
-        }
+      case modo_placa::reset: p.ciclos = tope; break;  // reset holds the timer too
+      case modo_placa::firmware: {
+        const std::uint64_t antes = p.ciclos;
+        firmware_paso(p, static_cast<instante>(tope) * ns_por_ciclo);
+        temporizador_avanzar(p.t, p.ciclos - antes);
+        p.t.cop_vencido = false;  // the firmware runs with DISR set: no COP reset
         break;
+      }
+      case modo_placa::programa: paso_programa(p); break;
     }
   }
   sci_sincronizar(p.s, placa_ahora(p));

@@ -1,6 +1,6 @@
 // The VELKO board around its 68HC11: the memory map (internal RAM, register block,
-// EEPROM, the bootstrap vectors), ports A to D, power and reset, and the time that
-// the chip has lived since the line opened, in E cycles.
+// EEPROM, the bootstrap vectors), ports A to D, the timer system, power and reset,
+// and the time that the chip has lived since the line opened, in E cycles.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include "sim/eeprom.h"
 #include "sim/firmware.h"
 #include "sim/sci.h"
+#include "sim/temporizador.h"
 #include "sim/traza.h"
 
 inline constexpr std::uint16_t registros_inicio = 0x1000;
@@ -18,10 +19,16 @@ inline constexpr std::uint16_t vectores_arranque = 0xBFC0;
 
 // Register offsets of the ports.
 enum : std::uint8_t {
-  reg_porta = 0x00, reg_portc = 0x03, reg_portb = 0x04, reg_portcl = 0x05, reg_ddrc = 0x07,
-  reg_portd = 0x08, reg_ddrd = 0x09, reg_pactl = 0x26, reg_spcr = 0x28, reg_hprio = 0x3C,
-  reg_init = 0x3D, reg_config = 0x3F,
+  reg_porta = 0x00, reg_pioc = 0x02, reg_portc = 0x03, reg_portb = 0x04, reg_portcl = 0x05,
+  reg_ddrc = 0x07, reg_portd = 0x08, reg_ddrd = 0x09, reg_spcr = 0x28, reg_hprio = 0x3C,
+  reg_init = 0x3D, reg_test1 = 0x3E, reg_config = 0x3F,
 };
+
+// HPRIO, TEST1 and CONFIG bits.
+enum : std::uint8_t { hprio_smod = 0x40, hprio_psel = 0x0F, test1_disr = 0x08, config_nocop = 0x04 };
+
+// Offset of the COP failure vector in the vector table.
+inline constexpr std::uint16_t vector_cop = 0x3A;
 
 enum class modo_placa : std::uint8_t {
   apagada,
@@ -38,12 +45,15 @@ struct placa {
   std::array<std::uint8_t, registros_tam> registros{};  // registers without behaviour of their own
   sci s;
   eeprom e;
+  temporizador t;
   firmware fw;
   traza* tr = nullptr;
   vcd* ondas = nullptr;  // the waveform being recorded, if any
 
   std::uint8_t entradas = 0xFF;  // the level of the port C pins: inputs are active low
-  std::uint8_t porta = 0, portb = 0, portc = 0, ddrc = 0, portd = 0, ddrd = 0;
+  // The CONFIG cell: EEPROM, so it outlives resets and power; the register takes it at reset.
+  std::uint8_t config = 0x0D;  // EEPROM on, no COP
+  std::uint8_t portb = 0, portc = 0, ddrc = 0, portd = 0, ddrd = 0;
 
   std::uint64_t ciclos = 0;  // E cycles since the line opened
   modo_placa modo = modo_placa::apagada;
@@ -74,6 +84,9 @@ void placa_fijar_entradas(placa& p, std::uint8_t nivel);
 
 // From now on the pins, DTR and both serial wires are recorded into `v` as they change.
 void placa_grabar_ondas(placa& p, vcd& v);
+
+// The outside drives the port A input pin PA`bit` (0 to 2, or 7) to `alto`, now.
+void placa_fijar_pin_a(placa& p, int bit, bool alto);
 
 // Runs the chip until its time reaches `hasta`.
 void placa_avanzar(placa& p, instante hasta);

@@ -32,6 +32,50 @@ TEST_F(Placa, MapaDeMemoria) {
   EXPECT_EQ(placa_leer(p, 0xB7FF), 0xFF);
 }
 
+TEST_F(Placa, RegistrosTrasElReset) {
+  placa_encender(p);
+  const struct {
+    std::uint16_t dir;
+    std::uint8_t valor;
+  } casos[] = {
+      {0x1002, 0x03},  // PIOC: EGA, INVB
+      {0x100B, 0x00},  // CFORC reads as zero
+      {0x100E, 0x00}, {0x100F, 0x00},  // TCNT as the chip leaves reset
+      {0x1016, 0xFF}, {0x1017, 0xFF}, {0x101E, 0xFF}, {0x101F, 0xFF},  // TOC1, TOC5
+      {0x1020, 0x00}, {0x1022, 0x00}, {0x1023, 0x00}, {0x1024, 0x00}, {0x1025, 0x00},
+      {0x1026, 0x00}, {0x1027, 0x00},
+      {0x1028, 0x04},  // SPCR
+      {0x1029, 0x00},  // SPSR
+      {0x1039, 0x10},  // OPTION: DLY
+      {0x103A, 0x00},  // COPRST
+      {0x103C, 0xE5},  // HPRIO in bootstrap mode
+      {0x103D, 0x01},  // INIT
+      {0x103E, 0x08},  // TEST1: DISR in the special modes
+      {0x103F, 0x0D},  // CONFIG: EEPROM on, no COP
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.dir);
+    EXPECT_EQ(placa_leer(p, c.dir), c.valor);
+  }
+}
+
+TEST_F(Placa, HPRIO) {
+  placa_encender(p);
+  // PSEL only while I is set.
+  p.cpu.ccr = 0;
+  placa_escribir(p, 0x103C, 0xE0);
+  EXPECT_EQ(placa_leer(p, 0x103C), 0xE5);
+  p.cpu.ccr = ccr_i;
+  placa_escribir(p, 0x103C, 0xEC);
+  EXPECT_EQ(placa_leer(p, 0x103C), 0xEC);
+  // SMOD may be cleared, never set again; with it go the bootstrap vectors.
+  placa_escribir(p, 0x103C, 0xA5);
+  EXPECT_EQ(placa_leer(p, 0x103C), 0xA5);
+  EXPECT_EQ(p.cpu.vectores, 0xFFC0);
+  placa_escribir(p, 0x103C, 0xE5);
+  EXPECT_EQ(placa_leer(p, 0x103C), 0xA5);
+}
+
 TEST_F(Placa, VectoresDeArranque) {
   const struct {
     std::uint16_t dir;
