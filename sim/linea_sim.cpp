@@ -167,6 +167,7 @@ class linea_sim final : public linea {
       case tipo_suceso::apagar: placa_apagar(p_); break;
       case tipo_suceso::encender: placa_encender(p_); break;
       case tipo_suceso::ruido: sci_ruido(p_.s, s.valor, placa_ahora(p_)); break;
+      case tipo_suceso::porta: placa_fijar_pin_a(p_, s.valor, s.alto); break;
     }
   }
 

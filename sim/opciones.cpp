@@ -67,6 +67,14 @@ std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
     s.pulsada = w[3] == "on";
     return "";
   }
+  if (ev == "porta") {
+    if (args != 2 || w[2].size() != 1 || !std::strchr("0127", w[2][0]) || (w[3] != "alto" && w[3] != "bajo"))
+      return "\"porta\" lleva una patilla de entrada del puerto A (0, 1, 2 o 7) y alto o bajo";
+    s.tipo = tipo_suceso::porta;
+    s.valor = static_cast<std::uint8_t>(w[2][0] - '0');
+    s.alto = w[3] == "alto";
+    return "";
+  }
   return "suceso desconocido \"" + ev + "\"";
 }
 

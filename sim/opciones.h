@@ -1,19 +1,21 @@
 // The simulated board's options (what follows "sim:" in a port setting) and its
-// scenario file: timed events that change the inputs, reset or power the board, or
-// make it send a stray byte.
+// scenario file: timed events that change the inputs or drive a port A input pin,
+// reset or power the board, or make it send a stray byte.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class tipo_suceso : std::uint8_t { entradas, entrada, reset, apagar, encender, ruido };
+enum class tipo_suceso : std::uint8_t { entradas, entrada, reset, apagar, encender, ruido, porta };
 
 struct suceso {
   std::int64_t ms = 0;  // from the opening of the line
   tipo_suceso tipo = tipo_suceso::reset;
-  std::uint8_t valor = 0;  // entradas: the pin levels; entrada: the input 1 to 8; ruido: the byte
+  std::uint8_t valor = 0;  // entradas: the pin levels; entrada: the input 1 to 8; ruido: the byte;
+                           // porta: the port A input pin 0 to 2, or 7
   bool pulsada = false;    // entrada: on, the pin pulled low
+  bool alto = false;       // porta: the level the pin is driven to
 };
 
 struct opciones_sim {

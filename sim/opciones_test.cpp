@@ -78,10 +78,10 @@ TEST(GuionSim, LineasBuenas) {
   std::vector<suceso> s;
   std::string error;
   ASSERT_TRUE(analizar_guion("# comment\n\n  500 reset\n0 entradas 0f\r\n100 entrada 3 on\n100 entrada 8 off\n"
-                             "250\tapagar\n300 encender\n400 ruido FF\n",
+                             "250\tapagar\n300 encender\n400 ruido FF\n450 porta 2 alto\n460 porta 7 bajo\n",
                              "g", s, error))
       << error;
-  ASSERT_EQ(s.size(), 7u);
+  ASSERT_EQ(s.size(), 9u);
   // Time order, same times kept in file order.
   EXPECT_EQ(s[0].ms, 0);
   EXPECT_EQ(s[0].tipo, tipo_suceso::entradas);
@@ -95,8 +95,13 @@ TEST(GuionSim, LineasBuenas) {
   EXPECT_EQ(s[4].tipo, tipo_suceso::encender);
   EXPECT_EQ(s[5].tipo, tipo_suceso::ruido);
   EXPECT_EQ(s[5].valor, 0xFF);
-  EXPECT_EQ(s[6].tipo, tipo_suceso::reset);
-  EXPECT_EQ(s[6].ms, 500);
+  EXPECT_EQ(s[6].tipo, tipo_suceso::porta);
+  EXPECT_EQ(s[6].valor, 2);
+  EXPECT_TRUE(s[6].alto);
+  EXPECT_EQ(s[7].valor, 7);
+  EXPECT_FALSE(s[7].alto);
+  EXPECT_EQ(s[8].tipo, tipo_suceso::reset);
+  EXPECT_EQ(s[8].ms, 500);
 }
 
 TEST(GuionSim, LineasMalas) {
@@ -117,6 +122,9 @@ TEST(GuionSim, LineasMalas) {
       {"0 entrada 9 on\n", "entrada de 1 a 8"},
       {"0 entrada 1 ON\n", "on u off"},
       {"0 entrada 1\n", "on u off"},
+      {"0 porta 3 alto\n", "(0, 1, 2 o 7)"},
+      {"0 porta 1 on\n", "alto o bajo"},
+      {"0 porta 1\n", "alto o bajo"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
