@@ -4,6 +4,8 @@
 # land, the package must name its runtime libraries, and the manual pages must render
 # without warnings and document every option of the simulated board.
 # Arguments: the build folder, the source folder, cmake, cpack.
+# No "grep -q" at the end of a pipe: with pipefail, a writer cut short by grep's early exit
+# would fail the check at random.
 set -euo pipefail
 construccion=$1
 fuentes=$2
@@ -48,21 +50,23 @@ probar_programas() {  # name, usr folder
       fallo "$1: $p no es un ejecutable"
     fi
   done
-  if ! "$bin/intvelko" -h < /dev/null | grep -q "Sintaxis: intvelko puerto \[programa\]"; then
-    fallo "$1: intvelko -h no muestra la ayuda"
-  fi
   "$bin/velkocarga" -h < /dev/null > "$tmp/velkocarga" 2>&1 || fallo "$1: velkocarga -h acabó con estado $?"
   if ! grep -q "Sintaxis: velkocarga puerto" "$tmp/velkocarga"; then
     fallo "$1: velkocarga -h no muestra la ayuda"
   fi
   local estado=0
+  "$bin/intvelko" -h < /dev/null > "$tmp/ayuda" 2>&1 || estado=$?
+  if [[ $estado != 0 ]] || ! grep -q "Sintaxis: intvelko puerto \[programa\]" "$tmp/ayuda"; then
+    fallo "$1: intvelko -h no muestra la ayuda (estado $estado)"
+  fi
+  estado=0
   "$bin/velkosim" --help > /dev/null 2> "$tmp/velkosim" || estado=$?
   if [[ $estado != 2 ]] || ! grep -q "uso: velkosim" "$tmp/velkosim"; then
     fallo "$1: velkosim --help no muestra el uso (estado $estado)"
   fi
   (cd "$2/share/doc/intvelko/examples" && INTVELKO_COM1=sim NO_COLOR=1 "$bin/intvelko" -com1 tecla.vlk \
     < /dev/null > "$tmp/ejecucion" 2>&1) || fallo "$1: intvelko acabó con estado $?"
-  if ! tr -d '\r' < "$tmp/ejecucion" | grep -q "^Linea 2: SALIDA(1,ON);"; then
+  if ! grep -q "Linea 2: SALIDA(1,ON);" "$tmp/ejecucion"; then
     fallo "$1: el ejemplo tecla.vlk no se ejecutó en la tarjeta simulada:"
     cat "$tmp/ejecucion" >&2
   fi
@@ -88,7 +92,8 @@ for pagina in intvelko velkocarga velkosim; do
   avisos=$(MANWIDTH=80 man --warnings -l "$gz" 2>&1 > "$tmp/$pagina.txt") || fallo "man -l $pagina.1.gz falló"
   [[ -z $avisos ]] || fallo "man --warnings -l $pagina.1.gz avisa: $avisos"
   grep -q "^${pagina^^}(1)" "$tmp/$pagina.txt" || fallo "$pagina.1.gz no muestra la cabecera ${pagina^^}(1)"
-  lexgrog "$gz" | grep -q "\"$pagina - " || fallo "lexgrog no lee la sección NOMBRE de $pagina.1.gz"
+  lexgrog "$gz" > "$tmp/lexgrog" 2>&1 || true
+  grep -q "\"$pagina - " "$tmp/lexgrog" || fallo "lexgrog no lee la sección NOMBRE de $pagina.1.gz"
   if command -v mandoc > /dev/null; then
     lint=$(mandoc -T lint "$gz" 2>&1) || fallo "mandoc -T lint $pagina.1.gz: $lint"
   fi
@@ -125,7 +130,7 @@ else
   dpkg-deb -c "$deb" > "$tmp/contenido"
   awk '$1 ~ /^-/ { sub(/^\.\/usr\//, "", $6); print $6 }' "$tmp/contenido" | sort > "$tmp/empaquetados"
   comparar "El .deb" "$tmp/empaquetados"
-  if awk '$2 != "root/root"' "$tmp/contenido" | grep -q .; then
+  if [[ -n $(awk '$2 != "root/root"' "$tmp/contenido") ]]; then
     fallo "el .deb tiene ficheros que no son de root/root"
   fi
   campo() { dpkg-deb -f "$deb" "$1"; }
