@@ -66,6 +66,8 @@ struct fallo_eeprom {
   const char* linea;
 };
 
+void PrintTo(const fallo_eeprom& f, std::ostream* os) { *os << f.nombre; }
+
 class FalloEeprom : public GrabarEeprom, public ::testing::WithParamInterface<fallo_eeprom> {};
 
 TEST_P(FalloEeprom, NamesItsAddress) {

@@ -154,6 +154,8 @@ struct fichero_rechazado {
   const char* mensaje;
 };
 
+void PrintTo(const fichero_rechazado& f, std::ostream* os) { *os << f.nombre; }
+
 class carga_rechazada : public prueba_carga, public ::testing::WithParamInterface<fichero_rechazado> {};
 
 // The trace file is left in place before the run: opening the line would have emptied it.
@@ -220,6 +222,8 @@ struct linea_de_ordenes {
   const char* texto;
 };
 
+void PrintTo(const linea_de_ordenes& l, std::ostream* os) { *os << l.nombre; }
+
 class ordenes_carga : public prueba_carga, public ::testing::WithParamInterface<linea_de_ordenes> {};
 
 TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
@@ -243,6 +247,34 @@ INSTANTIATE_TEST_SUITE_P(
         linea_de_ordenes{"SegundosSinNumero", {"-com1", "a.s19", "--segundos", "x"}, 2,
                          "--segundos necesita un número de segundos. Utilice"}),
     [](const ::testing::TestParamInfo<linea_de_ordenes>& i) { return std::string(i.param.nombre); });
+
+// A switched-off board: each load fails with its own reason in one line.
+TEST_F(velkocarga, BoardSwitchedOffFailsInOneLine) {
+  const struct {
+    const char* programa;
+    unsigned origen;
+    const char* linea;
+  } casos[] = {
+      {contador_ram, 0x0000, "Error: No se recibe señal de BREAK\n\r"},
+      {programa_eeprom, 0xB600, "Tarjeta VELKO no detectada en com1\n\r"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linea);
+    carpeta_temporal dir;
+    fs::path s19 = dir.ruta() / "p.s19";
+    ASSERT_TRUE(ensamblar_s19(dir.ruta(), c.programa, c.origen, s19));
+    terminal t;
+    opciones_programa o;
+    o.argumentos = {"-com1", s19.string()};
+    o.com[0] = "sim:apagada";
+    o.sin_color = true;
+    o.programa = VELKOCARGA_BIN;
+    ASSERT_TRUE(t.arrancar(o, dir.ruta()));
+    ASSERT_EQ(t.esperar_fin(), 1) << t.pantalla();
+    EXPECT_TRUE(t.pantalla().ends_with(c.linea)) << t.pantalla();
+    EXPECT_EQ(t.pantalla().find("PROGRAMA EN MARCHA"), std::string::npos) << t.pantalla();
+  }
+}
 
 TEST_F(velkocarga, SimulatedBoardSetUpWronglyIsOneLine) {
   fs::path s19 = carpeta.ruta() / "cuenta.s19";
