@@ -27,12 +27,15 @@ bool es_sim(const std::string& ajuste) { return ajuste == "sim" || ajuste.rfind(
 std::unique_ptr<linea> crear_linea(int n) {
   std::string ajuste = ajuste_puerto(n);
   std::string error;
+  std::string aviso;
   std::unique_ptr<linea> l;
   if (es_sim(ajuste))
-    l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error);
+    l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error,
+                        &aviso);
   else
     l = abrir_linea_termios(ajuste, serie(), error);
   if (!l) consola_printf("%s\n\r", error.c_str());
+  if (!aviso.empty()) consola_printf("%s\n\r", aviso.c_str());
   return l;
 }
 

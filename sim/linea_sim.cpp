@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "sim/opciones.h"
+#include "sim/panel.h"
+#include "sim/panel_estado.h"
 #include "sim/placa.h"
 #include "sim/vcd.h"
 
@@ -55,7 +57,8 @@ class linea_sim final : public linea {
  public:
   linea_sim(opciones_sim o, const byte* imagen, receptor_linea& r, std::unique_ptr<traza> tr,
             std::unique_ptr<vcd> ondas)
-      : receptor_(r), tr_(std::move(tr)), ondas_(std::move(ondas)), sucesos_(std::move(o.sucesos)) {
+      : receptor_(r), tr_(std::move(tr)), ondas_(std::move(ondas)), sucesos_(std::move(o.sucesos)),
+        con_panel_(o.panel) {
     origen_ = reloj_sim::now();
     placa_iniciar(p_, tr_.get());
     if (ondas_) placa_grabar_ondas(p_, *ondas_);
@@ -67,6 +70,21 @@ class linea_sim final : public linea {
   }
 
   ~linea_sim() override { cerrar(); }
+
+  // The panel's actions reach the board as scenario events do, at the moment they arrive.
+  // Returns the line that tells the user where the page is, or why there is none.
+  std::string abrir_panel(int puerto) {
+    std::string direccion, error;
+    panel_ = panel_abrir(
+        puerto, tablon_,
+        [this](const suceso& s) {
+          std::lock_guard lk(m_);
+          acciones_.push_back(s);
+          despertar_.notify_one();
+        },
+        direccion, error);
+    return panel_ ? "Panel de la placa: " + direccion : error;
+  }
 
   void fijar_baudios(unsigned baudios) override {
     if (baudios == 0) return;
@@ -103,6 +121,7 @@ class linea_sim final : public linea {
   }
 
   void cerrar() override {
+    panel_.reset();
     {
       std::unique_lock lk(m_);
       if (parar_ || cerrando_) return;
@@ -133,6 +152,7 @@ class linea_sim final : public linea {
 
   static void entregar(void* ctx, const trama_recibida& r) {
     auto& self = *static_cast<linea_sim*>(ctx);
+    ++self.tramas_placa_;
     if (r.rotura) self.receptor_.recibido_break();
     else self.receptor_.recibido(r.dato);
   }
@@ -189,10 +209,16 @@ class linea_sim final : public linea {
       horizonte_ = objetivo + margen;
       if (!ordenes_.empty()) ultimo_pc = objetivo;
       for (const orden& o : ordenes_) {
-        if (o.que == orden::tipo::trama) onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
-        else pendientes.push_back(o);
+        if (o.que == orden::tipo::trama) {
+          onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
+          ++tramas_pc_;
+        } else {
+          pendientes.push_back(o);
+        }
       }
       ordenes_.clear();
+      std::vector<suceso> acciones(acciones_.begin(), acciones_.end());
+      acciones_.clear();
       hueco_.notify_all();
       lk.unlock();
 
@@ -214,8 +240,10 @@ class linea_sim final : public linea {
           pendientes.erase(pendientes.begin());
         }
       }
+      for (const suceso& a : acciones) aplicar(a);
       avanzar(objetivo);
       vcd_volcar(ondas_.get(), objetivo);
+      publicar_panel();
 
       bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
       instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
@@ -228,6 +256,14 @@ class linea_sim final : public linea {
     }
   }
 
+  void publicar_panel() {
+    if (!con_panel_) return;
+    estado_panel e = foto_panel(p_, tramas_pc_, tramas_placa_);
+    if (e == publicado_) return;
+    publicado_ = e;
+    tablon_publicar(tablon_, e);
+  }
+
   receptor_linea& receptor_;
   std::unique_ptr<traza> tr_;
   std::unique_ptr<vcd> ondas_;  // null without the option
@@ -238,6 +274,7 @@ class linea_sim final : public linea {
   std::mutex m_;
   std::condition_variable despertar_, hueco_;
   std::deque<orden> ordenes_;
+  std::deque<suceso> acciones_;  // from the panel, not yet applied
   instante horizonte_ = margen;
   bool parar_ = false;
   bool cerrando_ = false;
@@ -248,14 +285,21 @@ class linea_sim final : public linea {
 
   // The board thread's own.
   placa p_;
+  bool con_panel_;
+  estado_panel publicado_;
+  std::uint32_t tramas_pc_ = 0, tramas_placa_ = 0;
   muestreador rx_pc_;
   std::thread hilo_;
+
+  // The panel reads only the tablon; it goes first when the line closes.
+  tablon_panel tablon_;
+  panel_abierto panel_;
 };
 
 }  // namespace
 
 std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* imagen_cargada,
-                                       receptor_linea& receptor, std::string& error) {
+                                       receptor_linea& receptor, std::string& error, std::string* aviso) {
   opciones_sim o;
   if (!leer_opciones_sim(opciones, o, error)) return nullptr;
   if (o.cargada && !imagen_cargada) {
@@ -276,5 +320,12 @@ std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* 
     }
     return nullptr;
   }
-  return std::make_unique<linea_sim>(std::move(o), imagen_cargada, receptor, std::move(tr), std::move(ondas));
+  int puerto_panel = o.puerto_panel;
+  bool panel = o.panel;
+  auto l = std::make_unique<linea_sim>(std::move(o), imagen_cargada, receptor, std::move(tr), std::move(ondas));
+  if (panel) {
+    std::string linea_panel = l->abrir_panel(puerto_panel);
+    if (aviso) *aviso = linea_panel;
+  }
+  return l;
 }

@@ -12,6 +12,8 @@
 // `opciones`: what follows "sim:" in the port setting (empty for plain "sim").
 // `imagen_cargada`: the 256-byte program that the option "cargada" finds in RAM.
 // On a bad option, scenario or file returns null, with the reason in `error`,
-// before anything starts.
+// before anything starts. With the option "panel", `aviso` (when given) receives the
+// line that names the panel's address, or says why the board runs without one.
 std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* imagen_cargada,
-                                       receptor_linea& receptor, std::string& error);
+                                       receptor_linea& receptor, std::string& error,
+                                       std::string* aviso = nullptr);

@@ -24,7 +24,7 @@ bool hex_byte(const std::string& s, std::uint8_t& v) {
   return true;
 }
 
-bool milisegundos(const std::string& s, std::int64_t& v) {
+bool decimal(const std::string& s, std::int64_t& v) {
   if (s.empty() || s.size() > 12) return false;
   v = 0;
   for (char c : s) {
@@ -114,8 +114,16 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
         return false;
       }
       (nombre == "guion" ? o.guion : nombre == "traza" ? o.traza : o.vcd) = valor;
+    } else if (nombre == "panel") {
+      o.panel = true;
+      std::int64_t n = 0;
+      if (con_valor && (!decimal(valor, n) || n < 1 || n > 65535)) {
+        error = "sim: panel= lleva un puerto de 1 a 65535, no \"" + valor + "\"";
+        return false;
+      }
+      o.puerto_panel = static_cast<int>(n);
     } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO)";
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, panel, panel=PUERTO)";
       return false;
     }
     if (coma == std::string::npos) break;
@@ -142,7 +150,7 @@ bool analizar_guion(const std::string& texto, const std::string& nombre, std::ve
       return false;
     };
     suceso s;
-    if (!milisegundos(w[0], s.ms)) return fallo("\"" + w[0] + "\" no es un tiempo en milisegundos");
+    if (!decimal(w[0], s.ms)) return fallo("\"" + w[0] + "\" no es un tiempo en milisegundos");
     if (w.size() < 2) return fallo("falta el suceso tras el tiempo");
     std::string que = analizar_suceso(w, s);
     if (!que.empty()) return fallo(que);

@@ -25,10 +25,13 @@ struct opciones_sim {
   std::string guion;  // path, empty for none
   std::string traza;  // path, empty for none
   std::string vcd;    // path of the waveform, empty for none
+  bool panel = false;
+  int puerto_panel = 0;  // 0: a free port chosen by the system
   std::vector<suceso> sucesos;  // in time order
 };
 
-// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH, vcd=PATH.
+// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH, vcd=PATH,
+// panel or panel=PORT.
 // An empty text gives the defaults. On a fault returns false and says which in `error`.
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
 

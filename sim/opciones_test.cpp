@@ -18,6 +18,8 @@ TEST(OpcionesSim, Buenas) {
     std::uint8_t entradas;
     const char* traza;
     const char* vcd = "";
+    bool panel = false;
+    int puerto_panel = 0;
   } casos[] = {
       {"", false, false, 0xFF, ""},
       {"apagada", true, false, 0xFF, ""},
@@ -28,6 +30,9 @@ TEST(OpcionesSim, Buenas) {
       {"cargada,entradas=7F,traza=/tmp/t.jsonl", false, true, 0x7F, "/tmp/t.jsonl"},
       {"traza=/tmp/a=b", false, false, 0xFF, "/tmp/a=b"},
       {"cargada,vcd=/tmp/placa.vcd", false, true, 0xFF, "", "/tmp/placa.vcd"},
+      {"panel", false, false, 0xFF, "", "", true, 0},
+      {"cargada,panel=8080", false, true, 0xFF, "", "", true, 8080},
+      {"panel=65535", false, false, 0xFF, "", "", true, 65535},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -39,6 +44,8 @@ TEST(OpcionesSim, Buenas) {
     EXPECT_EQ(o.entradas, c.entradas);
     EXPECT_EQ(o.traza, c.traza);
     EXPECT_EQ(o.vcd, c.vcd);
+    EXPECT_EQ(o.panel, c.panel);
+    EXPECT_EQ(o.puerto_panel, c.puerto_panel);
   }
 }
 
@@ -64,6 +71,12 @@ TEST(OpcionesSim, Malas) {
       {"cargada,cargada", "opción repetida \"cargada\""},
       {"entradas=00,entradas=FF", "opción repetida \"entradas\""},
       {"apagada,cargada", "apagada y cargada no van juntas"},
+      {"panel=", "panel= lleva un puerto"},
+      {"panel=0", "\"0\""},
+      {"panel=65536", "\"65536\""},
+      {"panel=-1", "\"-1\""},
+      {"panel=http", "\"http\""},
+      {"panel,panel=80", "opción repetida \"panel\""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

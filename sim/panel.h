@@ -1,0 +1,29 @@
+// The board panel's web server: one page that draws the board, a stream of its
+// state (Server-Sent Events, one JSON object on every change) and a few POSTed
+// actions, on 127.0.0.1 only, behind a random token that is part of the address.
+// It runs in its own threads and only reads the board's published state, so a
+// slow or absent browser costs the board nothing.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/opciones.h"
+#include "sim/panel_estado.h"
+
+struct panel_web;
+
+struct cierre_panel {
+  void operator()(panel_web* p) const;
+};
+using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
+
+// Takes an action of the page as a scenario event (entrada, reset, apagar, encender).
+using receptor_acciones = std::function<void(const suceso&)>;
+
+// Listens on 127.0.0.1:`puerto` (0: a free one) and serves `tablon`. Returns null
+// with the reason in `error` when the port cannot be had; else the page's full
+// address, token included, in `direccion`. The tablon must outlive the panel.
+panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
+                          std::string& error);

@@ -1,0 +1,54 @@
+// What the board panel shows, as one small record: power, the chip's phase, the
+// levels of the port pins read as outputs, motors and inputs, and the count of
+// frames each way. The board thread takes it from the board and publishes it on a
+// board of its own (a `tablon_panel`) that the panel's server reads without ever
+// making the board wait.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct placa;
+
+enum class fase_panel : std::uint8_t { apagada, reset, firmware, carga, programa };
+
+struct estado_panel {
+  fase_panel fase = fase_panel::apagada;
+  int cargados = 0;  // bytes of the download so far
+  std::array<std::uint8_t, 4> pines{};  // ports A, B, C, D as their pins stand
+  std::uint32_t tramas_pc = 0;    // frames from the PC (the board's RX)
+  std::uint32_t tramas_placa = 0; // frames to the PC (the board's TX)
+
+  bool operator==(const estado_panel&) const = default;
+};
+
+// The board as its pins show it now. `tramas_pc` and `tramas_placa` come from the line.
+estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t tramas_placa);
+
+// The record as the JSON object that the page reads, outputs, motors and inputs
+// already decoded through the board's wiring.
+std::string estado_json(const estado_panel& e);
+
+// The latest published record and its version. The board publishes under a short
+// lock; readers wait for a version newer than the one they last saw.
+struct tablon_panel {
+  std::mutex m;
+  std::condition_variable cambio;
+  estado_panel estado;
+  std::uint64_t version = 0;
+  bool cerrado = false;
+};
+
+// The caller publishes only what changed: every call makes a new version.
+void tablon_publicar(tablon_panel& t, const estado_panel& e);
+
+// Waits until a version newer than `vista` is out, the board closes, or `plazo_ms`
+// passes. On a new version copies it into `e`, updates `vista` and returns true.
+bool tablon_esperar(tablon_panel& t, std::uint64_t& vista, estado_panel& e, int plazo_ms);
+
+// Wakes every reader for good.
+void tablon_cerrar(tablon_panel& t);
+bool tablon_cerrado(tablon_panel& t);
