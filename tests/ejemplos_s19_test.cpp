@@ -2,20 +2,36 @@
 // with velkocarga on the simulated board, do what their comments say.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 #include "tests/carga_prueba.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The README's build commands for `nombre`: its lines that start with a tool of
+// binutils-m68hc1x and name nombre.s, nombre.o or nombre.elf.
+std::vector<std::string> ordenes_del_readme(const std::string& nombre) {
+  std::ifstream f(fs::path(INTVELKO_FUENTES) / "README.md");
+  std::vector<std::string> v;
+  for (std::string linea; std::getline(f, linea);)
+    if (linea.starts_with("m68hc11-") && linea.find(" " + nombre + ".") != std::string::npos) v.push_back(linea);
+  return v;
+}
+
 class ejemplo_s19 : public prueba_carga {
  protected:
-  // Builds examples/<nombre>.s with examples/<guion>.ld and starts velkocarga on it.
-  void cargar(const std::string& nombre, const std::string& guion, const std::string& opciones) {
-    fs::path ejemplos = fs::path(INTVELKO_FUENTES) / "examples";
-    fs::path s19 = carpeta.ruta() / (nombre + ".s19");
-    ASSERT_TRUE(construir_s19(ejemplos / (nombre + ".s"), ejemplos / (guion + ".ld"), s19)) << nombre;
-    arrancar({"-com1", s19.string()}, opciones);
+  // Builds examples/<nombre>.s with the README's commands in a copy of examples/,
+  // and starts velkocarga on the S19 file they make.
+  void cargar(const std::string& nombre, const std::string& opciones) {
+    fs::copy(fs::path(INTVELKO_FUENTES) / "examples", carpeta.ruta());
+    std::vector<std::string> ordenes = ordenes_del_readme(nombre);
+    ASSERT_EQ(ordenes.size(), 3u) << "the README builds " << nombre << " with as, ld and objcopy";
+    for (const std::string& o : ordenes)
+      ASSERT_EQ(std::system(("cd '" + carpeta.ruta().string() + "' && " + o).c_str()), 0) << o;
+    arrancar({"-com1", nombre + ".s19"}, opciones);
     ASSERT_TRUE(term.esperar("PROGRAMA EN MARCHA\n\r")) << term.pantalla();
   }
 
@@ -33,7 +49,7 @@ class ejemplo_s19 : public prueba_carga {
 TEST_F(ejemplo_s19, MotorEntradaRunsMotorOneWhileInputOneIsPressed) {
   // Input 1 pressed from the start, released once the program has long been running.
   carpeta.escribir("guion.txt", "5000 entrada 1 off\n");
-  cargar("motor_entrada", "eeprom", "cargada,entradas=FE,guion=" + (carpeta.ruta() / "guion.txt").string());
+  cargar("motor_entrada", "cargada,entradas=FE,guion=" + (carpeta.ruta() / "guion.txt").string());
   hasta([](const std::vector<evento_traza>& ev) { return escrito_tras_arranque(ev, 0x00, 0x1004).size() >= 3; });
   EXPECT_EQ(escrito_tras_arranque(eventos(), 0x00, 0x1004), (std::vector<long>{0x00, 0x03, 0x00}));
 }
