@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 copia_temporal::~copia_temporal() {
@@ -46,9 +46,17 @@ bool copia_temporal::crear(const std::string& contenido, std::string& error) {
 }
 
 int quitar_cabecera_s0(const std::string& nombre, copia_temporal& copia, std::string& error) {
-  std::ifstream f(nombre, std::ios::binary);
+  // stdio, not iostreams: a file that cannot be read (a folder, say) is the reader's to report.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(nombre.c_str(), "rb"), std::fclose);
   if (!f) return 0;
-  std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string texto;
+  char buf[4096];
+  for (;;) {
+    std::size_t n = std::fread(buf, 1, sizeof buf, f.get());
+    texto.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  if (std::ferror(f.get())) return 0;
   if (texto.rfind("S0", 0) != 0) return 0;
   std::size_t fin = texto.find('\n');
   std::string resto = fin == std::string::npos ? std::string() : texto.substr(fin + 1);

@@ -211,6 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         fichero_rechazado{"NoEsS19",
                           [](const fs::path& c) { return escribir_registros(c, "S5030001FB\r\nS9030000FC\r\n"); },
                           "prog.s19: Fichero no está en formato .S19"},
+        fichero_rechazado{"UnaCarpeta",
+                          [](const fs::path& c) {
+                            fs::create_directory(c / "carpeta.s19");
+                            return (c / "carpeta.s19").string();
+                          },
+                          "carpeta.s19: No se puede leer el fichero"},
         fichero_rechazado{"NoExiste", [](const fs::path& c) { return (c / "no_existe").string(); },
                           "no_existe.S19: Archivo no encontrado o error al abrir el archivo"}),
     [](const ::testing::TestParamInfo<fichero_rechazado>& i) { return std::string(i.param.nombre); });
