@@ -36,6 +36,8 @@ fuente de_puerto(std::int16_t npuerto) { return static_cast<fuente>(npuerto); }
 std::uint8_t bit(std::int16_t mascara) { return static_cast<std::uint8_t>(mascara); }
 
 // Every signal of the dump, in the order of its declaration; the I/O map names the lines.
+// The ports go bit by bit, "PORTA [7]" to "PORTA [0]": GTKWave joins them into one
+// 8-bit vector, and sigrok's VCD reader, which takes one-bit values only, reads them too.
 const std::vector<senal>& senales() {
   static const std::vector<senal> tabla = [] {
     std::vector<senal> t;
@@ -46,7 +48,8 @@ const std::vector<senal>& senales() {
         // PD0 and PD1 are the SCI's RxD and TxD: they show the wires.
         if (p == puerto_d && b == 0) f = fuente::txd_pc;
         if (p == puerto_d && b == 1) f = fuente::txd_placa;
-        t.push_back({std::string(puertos[p]) + " [" + std::to_string(b) + "]", f, bit(static_cast<std::int16_t>(1 << b))});
+        std::string nombre = std::string(puertos[p]) + " [" + std::to_string(b) + "]";
+        t.push_back({nombre, f, static_cast<std::uint8_t>(1u << b)});
       }
     for (std::size_t n = 0; n < bit_salida.size(); ++n)
       t.push_back({"SALIDA_" + std::to_string(n + 1), de_puerto(bit_salida[n].npuerto), bit(bit_salida[n].mascara)});
@@ -116,7 +119,8 @@ bool vcd_abrir(vcd& v, const std::string& ruta, std::string& error) {
   std::FILE* f = v.f.get();
   std::fputs("$version intvelko $end\n$timescale 1 ns $end\n$scope module velko $end\n", f);
   const std::vector<senal>& s = senales();
-  for (std::size_t i = 0; i < s.size(); ++i) std::fprintf(f, "$var wire 1 %c %s $end\n", codigo(i), s[i].nombre.c_str());
+  for (std::size_t i = 0; i < s.size(); ++i)
+    std::fprintf(f, "$var wire 1 %c %s $end\n", codigo(i), s[i].nombre.c_str());
   std::fputs("$upscope $end\n$enddefinitions $end\n#0\n$dumpvars\n", f);
   const estado e{v.escritos, v.alto_pc, v.alto_placa};
   for (std::size_t i = 0; i < s.size(); ++i) std::fprintf(f, "%c%c\n", nivel(s[i], e) ? '1' : '0', codigo(i));

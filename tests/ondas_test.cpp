@@ -1,6 +1,6 @@
-// The simulated board's waveform of a short run, read back by sigrok's UART decoder
-// as a logic analyser on the two serial wires would: the download at the bootstrap
-// firmware's rates and the server protocol at 9600 come back byte for byte.
+// The simulated board's waveform of a short run: read back by sigrok's UART decoder
+// as a logic analyser on the two serial wires would (the download at the bootstrap
+// firmware's rates and the server protocol at 9600, byte for byte), and its pins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/qmserver_imagen.h"
+#include "sim/vcd_prueba.h"
 #include "tests/velko_prueba.h"
 
 namespace {
@@ -68,6 +69,37 @@ TEST_F(ondas, SigrokLeeLaCargaYElProtocolo) {
   EXPECT_EQ(bytes(pc.end() - static_cast<std::ptrdiff_t>(sentencia.size()), pc.end()), sentencia) << hex(pc);
   ASSERT_FALSE(placa.empty());
   EXPECT_EQ(placa.back(), 0x4A) << hex(placa);
+}
+
+// The pins of the same run, as a viewer shows them: the DTR reset pulse, the
+// released inputs high all along, and output 1 lit once, by the statement.
+TEST_F(ondas, LasLineasDeLaPlacaConSusNombres) {
+  const std::string vcd = carpeta.de("placa.vcd");
+  arrancar("SALIDA(1,ON);\n", "vcd=" + vcd);
+  ASSERT_TRUE(terminar()) << term.pantalla();
+  prueba_vcd::volcado d = prueba_vcd::leer(vcd);
+  for (std::size_t i = 1; i < d.marcas.size(); ++i) ASSERT_LT(d.marcas[i - 1], d.marcas[i]) << "timestamps go forwards";
+
+  auto de = [&](const std::string& nombre) {
+    std::vector<prueba_vcd::cambio_leido> r;
+    for (const auto& c : d.cambios)
+      if (c.nombre == nombre) r.push_back(c);
+    return r;
+  };
+  auto salida = de("SALIDA_1");
+  ASSERT_EQ(salida.size(), 1u);
+  EXPECT_TRUE(salida[0].nivel);
+  EXPECT_TRUE(de("SALIDA_2").empty());
+  for (int n = 1; n <= 8; ++n) {
+    SCOPED_TRACE(n);
+    const std::string nombre = "ENTRADA_" + std::to_string(n);
+    EXPECT_EQ(de(nombre), (std::vector<prueba_vcd::cambio_leido>{{0, nombre, true}}));
+  }
+  auto dtr = de("DTR");
+  ASSERT_GE(dtr.size(), 2u) << "the reset pulse before the download";
+  EXPECT_TRUE(dtr.front().nivel);
+  EXPECT_FALSE(dtr.back().nivel);
+  EXPECT_LT(dtr.back().t, salida[0].t);
 }
 
 }  // namespace
