@@ -9,32 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "s19/s19_prueba.h"
 #include "sim/linea_sim.h"
 #include "sim/placa.h"
+#include "sim/programa_prueba.h"
 #include "tests/temporal.h"
 #include "tests/traza.h"
 
 namespace {
 
-using imagen_ram = std::array<std::uint16_t, 256>;
-
-// Assembles `fuente` for $0000; the flat binary becomes a RAM image.
-::testing::AssertionResult ensamblar(const std::string& fuente, imagen_ram& img) {
-  carpeta_temporal dir;
-  if (!prueba_s19::ensamblar(dir, fuente, 0x0000))
-    return ::testing::AssertionFailure() << "needs m68hc11-as, m68hc11-ld and m68hc11-objcopy (binutils-m68hc1x)";
-  const std::string bin = prueba_s19::leer_todo(dir.de("prog.bin"));
-  if (bin.size() > img.size()) return ::testing::AssertionFailure() << "program too long: " << bin.size();
-  img.fill(0);
-  for (std::size_t i = 0; i < bin.size(); ++i) img[i] = static_cast<std::uint8_t>(bin[i]);
-  return ::testing::AssertionSuccess();
-}
-
-std::string reemplazar(std::string s, const std::string& que, const std::string& por) {
-  for (std::size_t i = s.find(que); i != std::string::npos; i = s.find(que, i + por.size())) s.replace(i, que.size(), por);
-  return s;
-}
+using prueba_placa::ensamblar;
+using prueba_placa::imagen_ram;
+using prueba_placa::reemplazar;
 
 // The board with a program in RAM started as after a download, one instruction a step.
 struct ProgramaEnPlaca : testing::Test {
