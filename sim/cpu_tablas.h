@@ -1,6 +1,6 @@
 // Decoding tables of the 68HC11 core: one entry per opcode of each page, naming the
 // operation, its addressing mode, the register it works on and its E cycles.
-// Used only by the core (cpu.cpp) and its tests.
+// Used by the core (cpu.cpp), its tests, and the idle-loop recognizer.
 #pragma once
 
 #include <array>

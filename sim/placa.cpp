@@ -1,7 +1,9 @@
 #include "sim/placa.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "sim/bucle_ocioso.h"
 #include "sim/interrupciones.h"
 #include "sim/vcd.h"
 
@@ -189,10 +191,17 @@ void paso_programa(placa& p) {
   }
 }
 
+constexpr std::uint64_t nunca = std::numeric_limits<std::uint64_t>::max();
+
 }  // namespace
+
+bool placa_saltos_por_omision = true;
 
 void placa_iniciar(placa& p, traza* tr) {
   p.tr = tr;
+  p.saltar = placa_saltos_por_omision;
+  p.ocio_hasta = 0;
+  p.ciclos_saltados = 0;
   p.ondas = nullptr;
   p.ciclos = 0;
   p.modo = modo_placa::apagada;
@@ -292,18 +301,37 @@ void placa_avanzar(placa& p, instante hasta) {
   while (p.ciclos < tope) {
     switch (p.modo) {
       case modo_placa::apagada:
-      case modo_placa::reset: p.ciclos = tope; break;  // reset holds the timer too
+      case modo_placa::reset:
+        p.ciclos = tope;  // reset holds the timer too
+        p.ocio_hasta = nunca;
+        break;
       case modo_placa::firmware: {
         const std::uint64_t antes = p.ciclos;
         firmware_paso(p, static_cast<instante>(tope) * ns_por_ciclo);
         temporizador_avanzar(p.t, p.ciclos - antes);
         p.t.cop_vencido = false;  // the firmware runs with DISR set: no COP reset
+        // Waiting for a byte it sleeps until the SCI changes; see firmware_paso.
+        const instante cambio = sci_proximo_cambio(p.s);
+        p.ocio_hasta = p.modo != modo_placa::firmware || p.fw.eco_pendiente ? 0
+                       : cambio == siempre ? nunca
+                                           : static_cast<std::uint64_t>((cambio + ns_por_ciclo - 1) / ns_por_ciclo);
         break;
       }
-      case modo_placa::programa: paso_programa(p); break;
+      case modo_placa::programa: {
+        const std::uint16_t pc = p.cpu.pc;
+        paso_programa(p);
+        if (p.modo == modo_placa::programa && p.cpu.pc == pc) bucle_saltar(p, tope);
+        else p.ocio_hasta = 0;
+        break;
+      }
     }
   }
   sci_sincronizar(p.s, placa_ahora(p));
+}
+
+instante placa_ociosa_hasta(const placa& p) {
+  if (p.modo == modo_placa::apagada || p.modo == modo_placa::reset || p.ocio_hasta == nunca) return siempre;
+  return static_cast<instante>(std::max(p.ocio_hasta, p.ciclos)) * ns_por_ciclo;
 }
 
 std::uint8_t placa_leer(placa& p, std::uint16_t dir) {

@@ -56,11 +56,19 @@ struct placa {
   std::uint8_t portb = 0, portc = 0, ddrc = 0, portd = 0, ddrd = 0;
 
   std::uint64_t ciclos = 0;  // E cycles since the line opened
+
+  // Idle loops are skipped unless `saltar` is off (a benchmark's baseline does that).
+  bool saltar = true;
+  std::uint64_t ocio_hasta = 0;       // the chip stays idle by itself until this cycle; 0: busy
+  std::uint64_t ciclos_saltados = 0;  // cycles applied at once rather than run
   modo_placa modo = modo_placa::apagada;
   bool dtr = false;
 };
 
 inline instante placa_ahora(const placa& p) { return static_cast<instante>(p.ciclos) * ns_por_ciclo; }
+
+// Whether new boards skip idle loops; off only to measure what skipping saves.
+extern bool placa_saltos_por_omision;
 
 // A board at time 0, switched off, the EEPROM erased, tracing to `tr` (may be null).
 void placa_iniciar(placa& p, traza* tr);
@@ -90,6 +98,10 @@ void placa_fijar_pin_a(placa& p, int bit, bool alto);
 
 // Runs the chip until its time reaches `hasta`.
 void placa_avanzar(placa& p, instante hasta);
+
+// Until when, left alone (no byte from the PC, no scenario event), the board does
+// nothing but wait: `siempre` while off or held in reset, its current time while busy.
+instante placa_ociosa_hasta(const placa& p);
 
 // The bus as the core sees it.
 std::uint8_t placa_leer(placa& p, std::uint16_t dir);
