@@ -48,28 +48,30 @@ std::string estado_json(const estado_panel& e) {
   auto bit = [&](std::int16_t npuerto, std::int16_t mascara) {
     return (e.pines[static_cast<std::size_t>(npuerto)] & mascara) != 0;
   };
-  std::string s = "{\"fase\":\"";
-  s += nombre_fase(e.fase);
-  s += "\",\"cargados\":" + std::to_string(e.cargados);
-  s += ",\"puertos\":[";
-  for (std::size_t i = 0; i < e.pines.size(); ++i) s += (i ? "," : "") + std::to_string(e.pines[i]);
-  s += "],\"salidas\":[";
-  for (std::size_t i = 0; i < bit_salida.size(); ++i)
-    s += (i ? "," : "") + std::string(bit(bit_salida[i].npuerto, bit_salida[i].mascara) ? "1" : "0");
-  s += "],\"motores\":[";
-  for (std::size_t i = 0; i < bit_motor.size(); ++i) {
+  std::string s;
+  auto lista = [&](const char* nombre, std::size_t n, auto elemento) {
+    s.append(",\"").append(nombre).append("\":[");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) s.push_back(',');
+      s.append(elemento(i));
+    }
+    s.push_back(']');
+  };
+  s.append("{\"fase\":\"").append(nombre_fase(e.fase)).append("\",\"cargados\":").append(std::to_string(e.cargados));
+  lista("puertos", e.pines.size(), [&](std::size_t i) { return std::to_string(e.pines[i]); });
+  lista("salidas", bit_salida.size(),
+        [&](std::size_t i) { return std::string(bit(bit_salida[i].npuerto, bit_salida[i].mascara) ? "1" : "0"); });
+  lista("motores", bit_motor.size(), [&](std::size_t i) {
     const tipo_bit_mot& m = bit_motor[i];
-    const char* giro = !bit(m.npuerto, m.mascara_on)        ? "\"off\""
+    return std::string(!bit(m.npuerto, m.mascara_on)      ? "\"off\""
                        : bit(m.npuerto, m.mascara_sent) ? "\"derecha\""
-                                                        : "\"izquierda\"";
-    s += (i ? "," : "") + std::string(giro);
-  }
+                                                        : "\"izquierda\"");
+  });
   // Inputs are active low: a pin pulled low is an input that is on.
-  s += "],\"entradas\":[";
-  for (std::size_t i = 0; i < bit_entrada.size(); ++i)
-    s += (i ? "," : "") + std::string(bit(bit_entrada[i].npuerto, bit_entrada[i].mascara) ? "0" : "1");
-  s += "],\"rx\":" + std::to_string(e.tramas_pc);
-  s += ",\"tx\":" + std::to_string(e.tramas_placa) + "}";
+  lista("entradas", bit_entrada.size(),
+        [&](std::size_t i) { return std::string(bit(bit_entrada[i].npuerto, bit_entrada[i].mascara) ? "0" : "1"); });
+  s.append(",\"rx\":").append(std::to_string(e.tramas_pc));
+  s.append(",\"tx\":").append(std::to_string(e.tramas_placa)).append("}");
   return s;
 }
 

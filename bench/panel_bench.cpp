@@ -1,0 +1,194 @@
+// What the board panel costs the program: the statement rate of a run of SALIDA
+// statements and the CPU share while an ESPERA waits, on the simulated board
+// without the panel and with the panel open in a headless Chromium, side by side in
+// one run. The goal is no measurable difference: each ratio 0.98 or better.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "interp/int.h"
+#include "lang/ast.h"
+#include "link/qmclient.h"
+#include "link/serie.h"
+
+namespace {
+
+double segundos(const timespec& a, const timespec& b) {
+  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
+}
+
+timespec reloj_de(clockid_t c) {
+  timespec t{};
+  clock_gettime(c, &t);
+  return t;
+}
+
+// Standard output into a file while it lives: the trace lines, and the panel's address.
+class salida_a_fichero {
+ public:
+  explicit salida_a_fichero(const std::string& ruta) {
+    std::fflush(stdout);
+    guardada_ = dup(STDOUT_FILENO);
+    int f = open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(f, STDOUT_FILENO);
+    close(f);
+  }
+  ~salida_a_fichero() {
+    std::fflush(stdout);
+    dup2(guardada_, STDOUT_FILENO);
+    close(guardada_);
+  }
+
+ private:
+  int guardada_;
+};
+
+// REPITE(veces) { SALIDA(1,ON); SALIDA(1,OFF); }
+struct programa_salidas {
+  ssal on{1, 2, i_on};
+  ssal off{1, 3, i_off};
+  sentencias n_off{s_salida, &off, nullptr};
+  sentencias n_on{s_salida, &on, &n_off};
+  srep rep;
+  sentencias raiz;
+  explicit programa_salidas(std::int16_t veces) : rep{veces, veces, 4, &n_on}, raiz{s_repite, &rep, nullptr} {}
+};
+
+// Connections in ESTABLISHED state to the local TCP port `puerto`, from /proc/net/tcp.
+int conexiones(int puerto) {
+  std::ifstream f("/proc/net/tcp");
+  std::string linea;
+  std::getline(f, linea);
+  int n = 0;
+  while (std::getline(f, linea)) {
+    std::istringstream in(linea);
+    std::string sl, local, remota, estado;
+    in >> sl >> local >> remota >> estado;
+    if (estado == "01" && std::stoi(local.substr(local.find(':') + 1), nullptr, 16) == puerto) ++n;
+  }
+  return n;
+}
+
+// Headless Chromium showing `url`, until `cerrar`.
+struct navegador {
+  pid_t pid = -1;
+  std::filesystem::path perfil;
+
+  bool abrir(const std::string& url) {
+    char plantilla[] = "/tmp/panel_bench_XXXXXX";
+    if (!mkdtemp(plantilla)) return false;
+    perfil = plantilla;
+    std::string datos = "--user-data-dir=" + perfil.string();
+    pid = fork();
+    if (pid == 0) {
+      int nulo = open("/dev/null", O_RDWR);
+      dup2(nulo, STDOUT_FILENO);
+      dup2(nulo, STDERR_FILENO);
+      const char* sandbox = geteuid() == 0 ? "--no-sandbox" : "--disable-dev-shm-usage";
+      execlp("chromium", "chromium", "--headless", "--disable-gpu", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync", datos.c_str(),
+             sandbox, url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid > 0;
+  }
+  void cerrar() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code e;
+    std::filesystem::remove_all(perfil, e);
+  }
+};
+
+struct cifras {
+  double ritmo = 0;  // SALIDA statements a second
+  double cpu = 0;    // share of one core while ESPERA waits, in %
+  bool bien = false;
+};
+
+cifras medir(const char* ajuste, bool con_navegador, int pasadas, int decimas) {
+  cifras c;
+  std::string registro = std::filesystem::temp_directory_path() / "panel_bench_salida.txt";
+  setenv("INTVELKO_COM1", ajuste, 1);
+  {
+    salida_a_fichero s(registro);
+    abrir_puerto_serie(1);
+    baudios(9600);
+  }
+  navegador nav;
+  if (con_navegador) {
+    std::ifstream f(registro);
+    std::string texto((std::istreambuf_iterator<char>(f)), {});
+    std::smatch m;
+    if (!std::regex_search(texto, m, std::regex("(http://127\\.0\\.0\\.1:([0-9]+)/\\?t=[0-9a-f]+)")) ||
+        !nav.abrir(m[1])) {
+      std::fprintf(stderr, "no panel to open: %s\n", texto.c_str());
+      cerrar_puerto_serie();
+      return c;
+    }
+    // Measured only once the page holds its stream open.
+    int puerto = std::stoi(m[2]);
+    for (int i = 0; i < 300 && conexiones(puerto) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (conexiones(puerto) == 0) {
+      std::fprintf(stderr, "the browser never connected to the panel\n");
+      nav.cerrar();
+      cerrar_puerto_serie();
+      return c;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (check_conexion()) {
+    programa_salidas p(static_cast<std::int16_t>(pasadas));
+    sesp espera{static_cast<std::int16_t>(decimas), 1};
+    sentencias nodo{s_espera, &espera, nullptr};
+    salida_a_fichero s("/dev/null");
+    timespec t0 = reloj_de(CLOCK_MONOTONIC);
+    bool ok = interpreta_ast(&p.raiz);
+    timespec t1 = reloj_de(CLOCK_MONOTONIC);
+    timespec c0 = reloj_de(CLOCK_PROCESS_CPUTIME_ID);
+    ok = interpreta_ast(&nodo) && ok;
+    timespec c2 = reloj_de(CLOCK_PROCESS_CPUTIME_ID);
+    timespec t2 = reloj_de(CLOCK_MONOTONIC);
+    c.ritmo = 2.0 * pasadas / segundos(t0, t1);
+    c.cpu = 100.0 * segundos(c0, c2) / segundos(t1, t2);
+    c.bien = ok;
+  }
+  nav.cerrar();
+  cerrar_puerto_serie();
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int pasadas = argc > 1 ? std::atoi(argv[1]) : 250;
+  int decimas = argc > 2 ? std::atoi(argv[2]) : 50;
+  // Never a real device: COM1 is the simulated board with the server already running.
+  cifras sin = medir("sim:cargada", false, pasadas, decimas);
+  cifras con = medir("sim:cargada,panel", true, pasadas, decimas);
+  if (!sin.bien || !con.bien) {
+    std::printf("board panel: not measured (a run failed)\n");
+    return 1;
+  }
+  std::printf("board panel open in a browser, SALIDA statements: %.1f a second against %.1f without, ratio %.3f (goal 0.98 or better)\n",
+              con.ritmo, sin.ritmo, con.ritmo / sin.ritmo);
+  // Shares of a core left to the rest of the machine while the run waits.
+  std::printf("board panel open in a browser, CPU while an ESPERA waits: %.3f%% of a core against %.3f%% without, "
+              "ratio %.3f of the core left free (goal 0.98 or better)\n",
+              con.cpu, sin.cpu, (100.0 - con.cpu) / (100.0 - sin.cpu));
+  return 0;
+}
