@@ -18,7 +18,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "link/qmserver.h"
@@ -59,12 +58,18 @@ class Panel : public testing::Test {
     l = abrir_linea_sim(opciones, imagen_servidor.data(), rx, error, &aviso);
     ASSERT_TRUE(l) << error;
     l->fijar_baudios(9600);
-    std::smatch m;
-    static const std::regex dir("^Panel de la placa: (http://127\\.0\\.0\\.1:([0-9]+))/\\?t=([0-9a-f]{32})$");
-    ASSERT_TRUE(std::regex_match(aviso, m, dir)) << aviso;
-    base = m[1];
-    puerto = std::stoi(m[2]);
-    token = m[3];
+    // "Panel de la placa: http://127.0.0.1:PORT/?t=" and 32 hex digits, nothing more.
+    const std::string prefijo = "Panel de la placa: http://127.0.0.1:";
+    ASSERT_EQ(aviso.rfind(prefijo, 0), 0u) << aviso;
+    std::size_t barra = aviso.find("/?t=", prefijo.size());
+    ASSERT_NE(barra, std::string::npos) << aviso;
+    std::string numero = aviso.substr(prefijo.size(), barra - prefijo.size());
+    ASSERT_TRUE(!numero.empty() && numero.find_first_not_of("0123456789") == std::string::npos) << aviso;
+    token = aviso.substr(barra + 4);
+    ASSERT_EQ(token.size(), 32u) << aviso;
+    ASSERT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << aviso;
+    puerto = std::stoi(numero);
+    base = "http://127.0.0.1:" + numero;
   }
   std::string traza;
   void SetUp() override {
