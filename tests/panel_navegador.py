@@ -3,7 +3,8 @@
 that copies input 1 to output 1 on a simulated board with its panel; the test holds
 input 1 down on the page, sees lamp 1 lit and the trace line on the terminal,
 releases it and sees the lamp go dark, then switches the board off and sees the run
-stop. Leaves a screenshot of the page, panel.png, in the folder given.
+stop; switches it on again and runs the program once more, and the same page
+follows. Leaves a screenshot of the page, panel.png, in the folder given.
 
 usage: panel_navegador.py INTVELKO BUILD_FOLDER"""
 
@@ -153,6 +154,17 @@ def main():
             term.esperar(r"RESET de la placa VELKO", len(term.texto))
             esperar_texto(driver, "palabra-alimentacion", "APAGADA")
             term.esperar(r"Programa a ejecutar\?")
+
+            # Switched on again and the next run: the same page follows the board.
+            driver.find_element(By.ID, "alimentacion").click()
+            esperar_texto(driver, "palabra-alimentacion", "ENCENDIDA")
+            esperar_texto(driver, "fase", "ARRANQUE: ESPERA")
+            term.escribir("prog.vlk\r")
+            esperar_texto(driver, "fase", "PROGRAMA EN MARCHA")
+            term.esperar(r"Linea 1: SALIDA\(1,OFF\);", len(term.texto))
+            esperar_texto(driver, "conexion", "● EN LÍNEA")
+            term.escribir(" ")
+            term.esperar(r"Programa a ejecutar\?", len(term.texto))
             term.escribir("\r")
             estado = term.terminar(PLAZO)
             if estado != 0:
@@ -161,7 +173,7 @@ def main():
             if driver:
                 driver.quit()
             term.cerrar()
-    print("panel in the browser: pressed, lit, released, dark, switched off")
+    print("panel in the browser: pressed, lit, released, dark, switched off, on, and the next run followed")
 
 
 if __name__ == "__main__":
