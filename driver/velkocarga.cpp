@@ -12,12 +12,18 @@
 #include "link/serie.h"
 #include "link/serie_puerto.h"
 #include "platform/consola.h"
+#include "platform/reloj.h"
 #include "platform/teclado.h"
 #include "s19/s19util.h"
 
 namespace {
 
 constexpr auto paso_espera = std::chrono::milliseconds(20);
+// Opening the line starts the board's bootstrap (DTR on a device, power on the
+// simulated board), whose BREAK, a little shorter than a frame at 7680 baud, may
+// arrive as a byte with a framing error: it must come before the loader empties
+// the buffer, or it is taken for the first echo.
+constexpr unsigned pausa_tras_abrir_ms = 100;
 
 // A module's message; every failure sets one, but a null must never reach printf.
 const char* mensaje(const char* m) { return m ? m : "error desconocido"; }
@@ -79,6 +85,7 @@ int cargar_en_ram(const parametros_carga& p, S19 prog, int clase, int ov) {
   bool cabe = clase == s_ramint && ov == 0;
   if (cabe) {
     if (!abrir_puerto_carga(p)) return salida_fallo;
+    retardo_ms(pausa_tras_abrir_ms);
     describir(prog, "RAM INTERNA");
     color(3);
     consola_printf("CARGANDO PROGRAMA\n\r\n\r");
