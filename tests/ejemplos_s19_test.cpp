@@ -54,4 +54,41 @@ TEST_F(ejemplo_s19, MotorEntradaRunsMotorOneWhileInputOneIsPressed) {
   EXPECT_EQ(escrito_tras_arranque(eventos(), 0x00, 0x1004), (std::vector<long>{0x00, 0x03, 0x00}));
 }
 
+// One lit output a step, outputs 1 to 3 on port D and 4 to 8 on port A.
+struct luz {
+  long d, a;
+  double t;
+};
+
+std::vector<luz> luces(const std::vector<evento_traza>& ev) {
+  std::vector<luz> v;
+  long d = -1;
+  bool arrancado = false;
+  for (const evento_traza& e : ev) {
+    if (e.ev == "boot" && e.val == 0xFF) arrancado = true;
+    if (!arrancado || e.ev != "write") continue;
+    if (e.addr == 0x1008) d = e.val;
+    if (e.addr == 0x1000 && d >= 0) v.push_back({d, e.val, e.t});
+  }
+  return v;
+}
+
+TEST_F(ejemplo_s19, LucesToc2StepsThroughTheOutputsEveryTwentyInterrupts) {
+  cargar("luces_toc2", "");
+  hasta([](const std::vector<evento_traza>& ev) { return luces(ev).size() >= 11; });
+  const luz tabla[8] = {{0x10, 0, 0}, {0x08, 0, 0}, {0x04, 0, 0}, {0, 0x08, 0},
+                        {0, 0x10, 0}, {0, 0x20, 0}, {0, 0x40, 0}, {0, 0x80, 0}};
+  std::vector<luz> v = luces(eventos());
+  ASSERT_GE(v.size(), 11u);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(v[k].d, tabla[k % 8].d);
+    EXPECT_EQ(v[k].a, tabla[k % 8].a);
+    // 20 compares 20000 E cycles apart: 0.2 s of the board's own time, to a few cycles.
+    if (k >= 2) {
+      EXPECT_NEAR(v[k].t - v[k - 1].t, 0.2, 50e-6);
+    }
+  }
+}
+
 }  // namespace
