@@ -1,7 +1,8 @@
 // What the board panel costs the program: the statement rate of a run of SALIDA
 // statements and the CPU share while an ESPERA waits, on the simulated board
 // without the panel and with the panel open in a headless Chromium, side by side in
-// one run. The goal is no measurable difference: each ratio 0.98 or better.
+// one run, where the goal is no measurable difference (each ratio 0.98 or better);
+// and how soon a port write shows on the panel's stream (at most 50 ms).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,9 +19,19 @@
 #include <string>
 #include <thread>
 
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"
+#include "link/qmserver_imagen.h"
+#include "sim/linea_sim.h"
 #include "link/serie.h"
 
 namespace {
@@ -172,6 +183,67 @@ cifras medir(const char* ajuste, bool con_navegador, int pasadas, int decimas) {
   return c;
 }
 
+struct receptor_mudo final : receptor_linea {
+  void recibido(std::uint8_t) override {}
+  void recibido_break() override {}
+};
+
+// From the end of a port write's last byte on the line to its state on the stream,
+// over `veces` writes; the 95th percentile in ms, or a negative value on failure.
+double latencia(int veces) {
+  receptor_mudo rx;
+  std::string error, aviso;
+  auto l = abrir_linea_sim("cargada,panel", imagen_servidor.data(), rx, error, &aviso);
+  std::size_t dos_puntos = aviso.find(':', aviso.find("127.0.0.1"));
+  std::size_t barra = aviso.find("/?t=");
+  if (!l || dos_puntos == std::string::npos || barra == std::string::npos) return -1;
+  l->fijar_baudios(9600);
+  int puerto = std::stoi(aviso.substr(dos_puntos + 1, barra - dos_puntos - 1));
+  std::string ruta = "/estado" + aviso.substr(barra + 1);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::string visto;
+  std::atomic<bool> fin{false};
+  std::thread cliente([&] {
+    httplib::Client c("127.0.0.1", puerto);
+    c.Get(ruta.c_str(), [&](const char* d, std::size_t n) {
+      std::lock_guard lk(m);
+      visto.append(d, n);
+      cv.notify_all();
+      return !fin;
+    });
+  });
+  auto palabra = [&](std::uint16_t v) {
+    l->enviar(static_cast<std::uint8_t>(v & 0xFF));
+    l->enviar(static_cast<std::uint8_t>(v >> 8));
+  };
+  std::vector<double> ms;
+  for (int i = 0; i < veces; ++i) {
+    const std::uint8_t valor = i % 2 ? 0x03 : 0x01;  // motor 1 right, then left
+    const std::string espera = i % 2 ? "[\"derecha\"" : "[\"izquierda\"";
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::unique_lock lk(m);
+    visto.clear();
+    lk.unlock();
+    l->enviar('B');
+    palabra(0x1004);
+    palabra(1);
+    l->enviar(valor);
+    // enviar returns as the byte starts; its frame ends 10 bits later.
+    auto t0 = std::chrono::steady_clock::now() + std::chrono::microseconds(1042);
+    lk.lock();
+    if (!cv.wait_for(lk, std::chrono::seconds(2), [&] { return visto.find(espera) != std::string::npos; })) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  fin = true;
+  l->cerrar();
+  cliente.join();
+  if (ms.size() != static_cast<std::size_t>(veces)) return -1;
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() * 95 / 100];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,5 +262,13 @@ int main(int argc, char** argv) {
   std::printf("board panel open in a browser, CPU while an ESPERA waits: %.3f%% of a core against %.3f%% without, "
               "ratio %.3f of the core left free (goal 0.98 or better)\n",
               con.cpu, sin.cpu, (100.0 - con.cpu) / (100.0 - sin.cpu));
+  double p95 = latencia(40);
+  if (p95 < 0) {
+    std::printf("board panel, a pin change to the page: not measured\n");
+    return 1;
+  }
+  std::printf("board panel, a port write to its state on the stream: %.1f ms at the 95th percentile, ratio %.2f to the "
+              "50 ms limit (goal at most 1)\n",
+              p95, p95 / 50.0);
   return 0;
 }

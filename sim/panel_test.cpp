@@ -200,6 +200,34 @@ TEST_F(Panel, StreamShowsThePinsTheServerDrives) {
   EXPECT_NE(s.find("retry: "), std::string::npos) << s;
 }
 
+// A burst of port writes reaches the page as fewer messages, the last one the
+// final state: the stream sends the latest state, never a queue of all of them.
+TEST_F(Panel, BurstOfWritesIsCoalescedIntoTheLatestState) {
+  escribir(0x1009, 0xFF);
+  esperar_estado("\"fase\":\"programa\"");
+  std::string visto;
+  std::atomic<bool> fin{false};
+  std::thread navegador([&] {
+    auto c = cliente();
+    c.Get(("/estado?t=" + token).c_str(), [&](const char* d, std::size_t n) {
+      visto.append(d, n);
+      return !fin;
+    });
+  });
+  constexpr int escrituras = 60;
+  for (int i = 1; i <= escrituras; ++i) escribir(0x1008, static_cast<std::uint8_t>(i % 2 ? 0x10 : 0x08));
+  escribir(0x1008, 0x04);  // output 3 alone, the last word
+  EXPECT_EQ(leer(0x1008) & 0x3C, 0x04);  // every write has reached the chip
+  std::this_thread::sleep_for(300ms);
+  fin = true;
+  escribir(0x1008, 0x00);  // one more change, so the stream calls back and sees `fin`
+  navegador.join();
+  std::size_t mensajes = 0;
+  for (std::size_t p = visto.find("data: "); p != std::string::npos; p = visto.find("data: ", p + 1)) ++mensajes;
+  EXPECT_LT(mensajes, static_cast<std::size_t>(escrituras) / 2) << visto;
+  EXPECT_NE(visto.find("\"salidas\":[0,0,1,0,0,0,0,0]"), std::string::npos) << visto;
+}
+
 TEST_F(Panel, InputActionsReachPortCAndPowerActionsTheChip) {
   const struct {
     const char* cuerpo;
