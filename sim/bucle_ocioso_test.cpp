@@ -60,7 +60,6 @@ void comparar(placa& a, placa& b) {
     EXPECT_EQ(a.s.txd.bajos[i].inicio, b.s.txd.bajos[i].inicio);
     EXPECT_EQ(a.s.txd.bajos[i].fin, b.s.txd.bajos[i].fin);
   }
-  EXPECT_EQ(placa_ociosa_hasta(a), placa_ociosa_hasta(b));
 }
 
 // A main loop of BRA on itself, TOC2 every 3000 counts through $00DC toggling PA6,

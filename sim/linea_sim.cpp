@@ -26,6 +26,10 @@ using reloj_sim = std::chrono::steady_clock;
 constexpr instante rebanada = 1'000'000;
 constexpr instante rebanada_quieta = 5'000'000;
 constexpr instante quietud = 100'000'000;  // quiet this long after the PC's last event
+// While the line is quiet and the chip only waits for an event, the board sleeps
+// until that event, or at the most this long: a bound on how stale the board's own
+// view (its trace, its panel) may grow if a wake-up is ever missed.
+constexpr instante rebanada_ociosa = 100'000'000;
 
 // PC events are stamped this far past what the board has run, so that one
 // instruction's overshoot never lies beyond a byte's start edge.
@@ -246,7 +250,9 @@ class linea_sim final : public linea {
       publicar_panel();
 
       bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
-      instante despierta = std::min(objetivo + (quieta ? rebanada_quieta : rebanada), proxima_entrega());
+      instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
+      if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
+      despierta = std::min(despierta, proxima_entrega());
       if (siguiente < sucesos_.size()) despierta = std::min(despierta, desde_ms(sucesos_[siguiente].ms));
       if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();

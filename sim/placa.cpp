@@ -330,6 +330,7 @@ void placa_avanzar(placa& p, instante hasta) {
 }
 
 instante placa_ociosa_hasta(const placa& p) {
+  if (!p.saltar) return placa_ahora(p);  // runs every cycle in real time, as a busy board
   if (p.modo == modo_placa::apagada || p.modo == modo_placa::reset || p.ocio_hasta == nunca) return siempre;
   return static_cast<instante>(std::max(p.ocio_hasta, p.ciclos)) * ns_por_ciclo;
 }
