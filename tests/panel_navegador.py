@@ -8,14 +8,15 @@ follows. Leaves a screenshot of the page, panel.png, in the folder given.
 
 usage: panel_navegador.py INTVELKO BUILD_FOLDER"""
 
+import codecs
 import os
 import pty
 import re
-import select
 import shutil
 import signal
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -39,34 +40,40 @@ class Terminal:
         if self.pid == 0:
             os.chdir(carpeta)
             os.execve(programa, [programa, "-com1", "prog.vlk"], entorno)
+        self.cerrojo = threading.Lock()
         self.texto = ""
+        # Read all the time: a full pseudo-terminal would stop the program mid-run
+        # while the test waits on the browser.
+        self.lector = threading.Thread(target=self._leer, daemon=True)
+        self.lector.start()
 
-    def leer(self, segundos):
-        fin = time.monotonic() + segundos
+    def _leer(self):
+        decodificador = codecs.getincrementaldecoder("utf-8")("replace")
         while True:
-            quedan = fin - time.monotonic()
-            if quedan <= 0:
-                return
-            listos, _, _ = select.select([self.maestro], [], [], quedan)
-            if not listos:
-                return
             try:
                 datos = os.read(self.maestro, 65536)
             except OSError:
                 return
             if not datos:
                 return
-            self.texto += re.sub(r"\x1b\[[0-9;]*m", "", datos.decode("utf-8", "replace"))
+            with self.cerrojo:
+                self.texto += re.sub(r"\x1b\[[0-9;]*m", "", decodificador.decode(datos))
+
+    def largo(self):
+        with self.cerrojo:
+            return len(self.texto)
 
     def esperar(self, patron, desde=0):
         """Waits for `patron` (a regular expression) after position `desde`; the match."""
         fin = time.monotonic() + PLAZO
         while time.monotonic() < fin:
-            m = re.compile(patron).search(self.texto, desde)
+            with self.cerrojo:
+                m = re.compile(patron).search(self.texto, desde)
             if m:
                 return m
-            self.leer(0.1)
-        raise AssertionError("no %r on the terminal; it shows:\n%s" % (patron, self.texto[-2000:]))
+            time.sleep(0.05)
+        with self.cerrojo:
+            raise AssertionError("no %r on the terminal; it shows:\n%s" % (patron, self.texto[-2000:]))
 
     def escribir(self, teclas):
         os.write(self.maestro, teclas.encode())
@@ -75,7 +82,7 @@ class Terminal:
         """The program's exit status, or None when it is still running after `plazo` seconds."""
         fin = time.monotonic() + plazo
         while time.monotonic() < fin:
-            self.leer(0.1)
+            time.sleep(0.1)
             pid, estado = os.waitpid(self.pid, os.WNOHANG)
             if pid:
                 self.pid = 0
@@ -140,7 +147,7 @@ def main():
             ActionChains(driver).click_and_hold(boton).perform()
             esperar_dom(driver, "entrada-1", "data-estado", "on")
             esperar_dom(driver, "salida-1", "data-estado", "on")
-            desde = len(term.texto)
+            desde = term.largo()
             term.esperar(r"Linea 1: SALIDA\(1,ON\);", desde)
             time.sleep(0.3)  # let a TX/RX blink and the motors' frame settle for the picture
             driver.save_screenshot(os.path.join(salida, "panel.png"))
@@ -148,10 +155,10 @@ def main():
             ActionChains(driver).release(boton).perform()
             esperar_dom(driver, "entrada-1", "data-estado", "off")
             esperar_dom(driver, "salida-1", "data-estado", "off")
-            term.esperar(r"Linea 1: SALIDA\(1,OFF\);", len(term.texto))
+            term.esperar(r"Linea 1: SALIDA\(1,OFF\);", term.largo())
 
             driver.find_element(By.ID, "alimentacion").click()
-            term.esperar(r"RESET de la placa VELKO", len(term.texto))
+            term.esperar(r"RESET de la placa VELKO", term.largo())
             esperar_texto(driver, "palabra-alimentacion", "APAGADA")
             term.esperar(r"Programa a ejecutar\?")
 
@@ -161,10 +168,10 @@ def main():
             esperar_texto(driver, "fase", "ARRANQUE: ESPERA")
             term.escribir("prog.vlk\r")
             esperar_texto(driver, "fase", "PROGRAMA EN MARCHA")
-            term.esperar(r"Linea 1: SALIDA\(1,OFF\);", len(term.texto))
+            term.esperar(r"Linea 1: SALIDA\(1,OFF\);", term.largo())
             esperar_texto(driver, "conexion", "● EN LÍNEA")
             term.escribir(" ")
-            term.esperar(r"Programa a ejecutar\?", len(term.texto))
+            term.esperar(r"Programa a ejecutar\?", term.largo())
             term.escribir("\r")
             estado = term.terminar(PLAZO)
             if estado != 0:
