@@ -138,6 +138,7 @@ void reiniciar_chip(placa& p) {
   p.registros[reg_test1] = test1_disr;  // special modes start with COP resets inhibited
   p.registros[reg_config] = p.config;
   temporizador_reset(p.t, p.config & config_nocop, true);
+  p.cpu.vectores = vectores_arranque;  // the mode pins choose bootstrap mode at every reset
   p.portb = p.portc = p.ddrc = p.portd = p.ddrd = 0;
   p.fw = firmware{};
   notar_pines(p);

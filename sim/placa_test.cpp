@@ -74,6 +74,10 @@ TEST_F(Placa, HPRIO) {
   EXPECT_EQ(p.cpu.vectores, 0xFFC0);
   placa_escribir(p, 0x103C, 0xE5);
   EXPECT_EQ(placa_leer(p, 0x103C), 0xA5);
+  // A reset brings the board's bootstrap mode back.
+  placa_pulsar_reset(p);
+  EXPECT_EQ(placa_leer(p, 0x103C), 0xE5);
+  EXPECT_EQ(p.cpu.vectores, vectores_arranque);
 }
 
 TEST_F(Placa, VectoresDeArranque) {
