@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/medida.h"
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"
@@ -21,47 +22,6 @@ namespace {
 // Each SALIDA costs the alive request and answer (2 bytes) and a one-byte write
 // request (6 bytes): 80 bits at 9600 baud.
 constexpr double limite_linea = 9600.0 / (8 * 10);
-
-double segundos(const timespec& a, const timespec& b) {
-  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
-}
-
-timespec reloj_de(clockid_t c) {
-  timespec t{};
-  clock_gettime(c, &t);
-  return t;
-}
-
-// The trace lines go nowhere while measuring; the figures go to the real output.
-class salida_muda {
- public:
-  salida_muda() {
-    std::fflush(stdout);
-    guardada_ = dup(STDOUT_FILENO);
-    int nulo = open("/dev/null", O_WRONLY);
-    dup2(nulo, STDOUT_FILENO);
-    close(nulo);
-  }
-  ~salida_muda() {
-    std::fflush(stdout);
-    dup2(guardada_, STDOUT_FILENO);
-    close(guardada_);
-  }
-
- private:
-  int guardada_;
-};
-
-// REPITE(veces) { SALIDA(1,ON); SALIDA(1,OFF); }
-struct programa_salidas {
-  ssal on{1, 2, i_on};
-  ssal off{1, 3, i_off};
-  sentencias n_off{s_salida, &off, nullptr};
-  sentencias n_on{s_salida, &on, &n_off};
-  srep rep;
-  sentencias raiz;
-  explicit programa_salidas(std::int16_t veces) : rep{veces, veces, 4, &n_on}, raiz{s_repite, &rep, nullptr} {}
-};
 
 struct medida {
   double ritmo = 0;          // SALIDA statements a second
@@ -84,7 +44,7 @@ medida medir(int pasadas, int decimas) {
   timespec t0, t1;
   int bien;
   {
-    salida_muda m;
+    salida_a_fichero m;
     t0 = reloj_de(CLOCK_MONOTONIC);
     bien = interpreta_ast(&p.raiz);
     t1 = reloj_de(CLOCK_MONOTONIC);
@@ -95,7 +55,7 @@ medida medir(int pasadas, int decimas) {
   sentencias nodo{s_espera, &espera, nullptr};
   timespec w0, w1, c0, c1, h0, h1;
   {
-    salida_muda m;
+    salida_a_fichero m;
     w0 = reloj_de(CLOCK_MONOTONIC);
     c0 = reloj_de(CLOCK_PROCESS_CPUTIME_ID);
     h0 = reloj_de(CLOCK_THREAD_CPUTIME_ID);
