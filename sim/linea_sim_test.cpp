@@ -249,6 +249,13 @@ TEST_F(LineaSim, EntradasDesdeOpcionYGuion) {
   EXPECT_EQ(leer(0x1003, 1), std::vector<int>{0x7E}) << "entrada 1 on keeps bit 0 low";
   std::this_thread::sleep_for(450ms);
   EXPECT_EQ(leer(0x1003, 1), std::vector<int>{0x0F & 0x7F});
+  l->cerrar();
+  // The option's level, then each change the scenario makes: "entrada 1 on" and
+  // "entrada 8 on" find their pin already low and change nothing.
+  std::vector<std::string> niveles;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"entradas\"")) niveles.push_back(linea.substr(linea.find("\"val\"")));
+  EXPECT_EQ(niveles, (std::vector<std::string>{"\"val\": 126}", "\"val\": 15}"}));
 }
 
 TEST_F(LineaSim, GuionApagaEnciendeYMeteRuido) {

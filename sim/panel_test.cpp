@@ -259,6 +259,14 @@ TEST_F(Panel, InputActionsReachPortCAndPowerActionsTheChip) {
   ASSERT_NE(apagado, std::string::npos) << t;
   ASSERT_NE(encendido, std::string::npos) << t;
   EXPECT_NE(t.find("\"ev\": \"reset\"", encendido), std::string::npos) << t;
+  // Each input action, in order, as the level it left on the pins.
+  std::size_t desde = 0;
+  for (int nivel : {0xFE, 0x7E, 0x7F, 0xFF, 0xFB}) {
+    SCOPED_TRACE(nivel);
+    desde = t.find("\"ev\": \"entradas\", \"val\": " + std::to_string(nivel), desde);
+    ASSERT_NE(desde, std::string::npos) << t;
+  }
+  EXPECT_LT(desde, apagado) << t;
 }
 
 // A browser that stays connected does not hold up the line's close.

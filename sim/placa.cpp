@@ -274,6 +274,7 @@ void placa_encender_cargada(placa& p, const std::uint16_t* imagen) {
 }
 
 void placa_fijar_entradas(placa& p, std::uint8_t nivel) {
+  if (nivel != p.entradas) traza_valor(p.tr, placa_ahora(p), "entradas", nivel);
   p.entradas = nivel;
   notar_pines(p);
 }

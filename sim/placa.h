@@ -88,6 +88,7 @@ void placa_pulsar_reset(placa& p);
 // RAM, running from $0000 with the SCI as the firmware leaves it.
 void placa_encender_cargada(placa& p, const std::uint16_t* imagen);
 
+// The level of the input pins; a change is traced as `entradas` with the new level.
 void placa_fijar_entradas(placa& p, std::uint8_t nivel);
 
 // From now on the pins, DTR and both serial wires are recorded into `v` as they change.

@@ -1,6 +1,7 @@
 // The board's trace: one JSON object a line for each register write, DTR change,
-// reset, BREAK sent, bootstrap start byte, EEPROM change and power change, written
-// and flushed as it happens so that a reader sees it at once.
+// reset, BREAK sent, bootstrap start byte, EEPROM change, power change and change of
+// the input pins' level, written and flushed as it happens so that a reader sees it
+// at once.
 #pragma once
 
 #include <cstdio>
