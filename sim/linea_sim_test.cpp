@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -15,42 +13,15 @@
 #include <vector>
 
 #include "link/qmserver.h"
+#include "sim/receptor_prueba.h"
 #include "tests/temporal.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int rotura = -1;
-
-// What the PC's serial driver would get, with waits that give up after a generous time.
-struct receptor_prueba final : receptor_linea {
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<int> llegados;
-
-  void recibido(std::uint8_t c) override {
-    std::lock_guard lk(m);
-    llegados.push_back(c);
-    cv.notify_all();
-  }
-  void recibido_break() override {
-    std::lock_guard lk(m);
-    llegados.push_back(rotura);
-    cv.notify_all();
-  }
-  std::optional<int> esperar(std::chrono::milliseconds plazo = 2000ms) {
-    std::unique_lock lk(m);
-    if (!cv.wait_for(lk, plazo, [&] { return !llegados.empty(); })) return std::nullopt;
-    int c = llegados.front();
-    llegados.pop_front();
-    return c;
-  }
-  void vaciar() {
-    std::lock_guard lk(m);
-    llegados.clear();
-  }
-};
+using prueba_linea::receptor_prueba;
+using prueba_linea::rotura;
 
 std::vector<std::string> lineas(const std::string& ruta) {
   std::ifstream f(ruta);

@@ -13,38 +13,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <thread>
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
+#include "sim/receptor_prueba.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct receptor_prueba final : receptor_linea {
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<int> llegados;
-  void recibido(std::uint8_t c) override {
-    std::lock_guard lk(m);
-    llegados.push_back(c);
-    cv.notify_all();
-  }
-  void recibido_break() override {}
-  std::optional<int> esperar() {
-    std::unique_lock lk(m);
-    if (!cv.wait_for(lk, 5s, [&] { return !llegados.empty(); })) return std::nullopt;
-    int c = llegados.front();
-    llegados.pop_front();
-    return c;
-  }
-};
+using prueba_linea::receptor_prueba;
 
 class Panel : public testing::Test {
  protected:
@@ -106,7 +87,7 @@ class Panel : public testing::Test {
     l->enviar('A');
     palabra(dir);
     palabra(1);
-    return rx.esperar().value_or(-1);
+    return rx.esperar(5s).value_or(-1);
   }
 
   // Reads the stream until a state message contains `texto` (the stream's heartbeat
@@ -305,7 +286,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
                        " de 127.0.0.1 no está libre; la placa sigue sin panel");
   l->fijar_baudios(9600);
   l->enviar('D');
-  EXPECT_EQ(rx.esperar(), 0x4A);
+  EXPECT_EQ(rx.esperar(5s), 0x4A);
   ::close(s);
 }
 
