@@ -20,6 +20,7 @@
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
 #include "sim/receptor_prueba.h"
+#include "tests/temporal.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using prueba_linea::receptor_prueba;
 
 class Panel : public testing::Test {
  protected:
+  carpeta_temporal carpeta;  // first in, last out: the line closes its trace before the folder goes
   receptor_prueba rx;
   std::unique_ptr<linea> l;
   std::string aviso, base, token;
@@ -54,7 +56,7 @@ class Panel : public testing::Test {
   }
   std::string traza;
   void SetUp() override {
-    traza = testing::TempDir() + "panel_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
+    traza = carpeta.de("traza.jsonl");
     abrir("cargada,panel,traza=" + traza);
   }
   std::string leer_traza() {
