@@ -1,14 +1,11 @@
 #include "sim/bucle_ocioso.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "sim/cpu_tablas.h"
 #include "sim/placa.h"
 
 namespace {
-
-constexpr std::uint64_t nunca = std::numeric_limits<std::uint64_t>::max();
 
 // Registers whose value changes only through the SCI, the timer or the outside
 // (the line thread, between two runs of the board): never TCNT, PACNT, the wire
@@ -106,9 +103,7 @@ bool temporizador_cuenta(const placa& p, const bucle& b) {
 
 // The first board cycle at which something the loop depends on may change.
 std::uint64_t proximo_suceso(const placa& p, const bucle& b) {
-  std::uint64_t e = nunca;
-  const instante sci = sci_proximo_cambio(p.s);
-  if (sci != siempre) e = static_cast<std::uint64_t>((sci + ns_por_ciclo - 1) / ns_por_ciclo);
+  std::uint64_t e = ciclo_desde(sci_proximo_cambio(p.s));
   const bool reloj = p.cpu.estado != estado_cpu::parado;  // STOP halts the timer
   if (reloj && temporizador_cuenta(p, b) && p.t.proximo != nunca)
     e = std::min(e, p.ciclos + (p.t.proximo - p.t.ciclos));

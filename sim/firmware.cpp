@@ -70,7 +70,5 @@ void firmware_paso(placa& p, instante hasta) {
     return;
   }
   // Nothing to do until the SCI changes.
-  instante hasta_cambio = std::min(sci_proximo_cambio(p.s), hasta);
-  std::uint64_t ciclo = static_cast<std::uint64_t>((hasta_cambio + ns_por_ciclo - 1) / ns_por_ciclo);
-  p.ciclos = std::max(p.ciclos + 1, ciclo);
+  p.ciclos = std::max(p.ciclos + 1, ciclo_desde(std::min(sci_proximo_cambio(p.s), hasta)));
 }

@@ -1,7 +1,6 @@
 #include "sim/placa.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "sim/bucle_ocioso.h"
 #include "sim/interrupciones.h"
@@ -192,8 +191,6 @@ void paso_programa(placa& p) {
   }
 }
 
-constexpr std::uint64_t nunca = std::numeric_limits<std::uint64_t>::max();
-
 }  // namespace
 
 bool placa_saltos_por_omision = true;
@@ -313,10 +310,7 @@ void placa_avanzar(placa& p, instante hasta) {
         temporizador_avanzar(p.t, p.ciclos - antes);
         p.t.cop_vencido = false;  // the firmware runs with DISR set: no COP reset
         // Waiting for a byte it sleeps until the SCI changes; see firmware_paso.
-        const instante cambio = sci_proximo_cambio(p.s);
-        p.ocio_hasta = p.modo != modo_placa::firmware || p.fw.eco_pendiente ? 0
-                       : cambio == siempre ? nunca
-                                           : static_cast<std::uint64_t>((cambio + ns_por_ciclo - 1) / ns_por_ciclo);
+        p.ocio_hasta = p.modo != modo_placa::firmware || p.fw.eco_pendiente ? 0 : ciclo_desde(sci_proximo_cambio(p.s));
         break;
       }
       case modo_placa::programa: {

@@ -1,11 +1,10 @@
 #include "sim/temporizador.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "sim/tiempo.h"
 
 namespace {
-
-constexpr std::uint64_t nunca = std::numeric_limits<std::uint64_t>::max();
 
 enum : std::size_t { cita_tof = 0, cita_oc1 = 1, cita_rti = 6, cita_cop = 7, cita_pa = 8 };
 
