@@ -112,8 +112,7 @@ std::uint64_t proximo_suceso(const placa& p, const bucle& b) {
 
 // An interrupt the chip would take at the next boundary.
 bool interrupcion_pendiente(const placa& p) {
-  if (p.cpu.ccr & ccr_i) return false;
-  return temporizador_pendientes(p.t) || ((p.s.sccr2 & 0xF0) && sci_interrupcion(p.s));
+  return !(p.cpu.ccr & ccr_i) && placa_fuentes_pendientes(p);
 }
 
 }  // namespace

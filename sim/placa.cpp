@@ -177,12 +177,8 @@ void paso_programa(placa& p) {
     }
   }
   if (p.cpu.ccr & ccr_i) return;
-  std::uint16_t pendientes = temporizador_pendientes(p.t);
-  if (p.s.sccr2 & 0xF0) {
-    sci_sincronizar(p.s, placa_ahora(p));
-    if (sci_interrupcion(p.s)) pendientes |= fuente_sci;
-  }
-  const std::uint16_t vector = interrupcion_elegida(pendientes, p.registros[reg_hprio]);
+  if (p.s.sccr2 & 0xF0) sci_sincronizar(p.s, placa_ahora(p));
+  const std::uint16_t vector = interrupcion_elegida(placa_fuentes_pendientes(p), p.registros[reg_hprio]);
   const std::uint64_t antes = p.cpu.ciclos;
   if (vector && cpu_interrumpir(p.cpu, vector, true)) {
     const std::uint64_t m = p.cpu.ciclos - antes;
@@ -323,6 +319,12 @@ void placa_avanzar(placa& p, instante hasta) {
     }
   }
   sci_sincronizar(p.s, placa_ahora(p));
+}
+
+std::uint16_t placa_fuentes_pendientes(const placa& p) {
+  std::uint16_t r = temporizador_pendientes(p.t);
+  if ((p.s.sccr2 & 0xF0) && sci_interrupcion(p.s)) r |= fuente_sci;
+  return r;
 }
 
 instante placa_ociosa_hasta(const placa& p) {

@@ -100,6 +100,10 @@ void placa_fijar_pin_a(placa& p, int bit, bool alto);
 // Runs the chip until its time reaches `hasta`.
 void placa_avanzar(placa& p, instante hasta);
 
+// The maskable interrupt sources asking now, the I bit aside (see interrupciones.h),
+// with the SCI as it was last brought up to date.
+std::uint16_t placa_fuentes_pendientes(const placa& p);
+
 // Until when, left alone (no byte from the PC, no scenario event), the board does
 // nothing but wait: `siempre` while off or held in reset, its current time while busy.
 instante placa_ociosa_hasta(const placa& p);
