@@ -1,18 +1,11 @@
 #include "tests/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 
 #ifndef INTVELKO_BIN
 #error "INTVELKO_BIN names the program under test"
@@ -33,7 +26,6 @@ std::string quitar_colores(std::string_view crudo) {
   }
   return limpio;
 }
-
 
 termios modos_de_partida() {
   // The program's bytes are read as written: no output processing on the terminal.
