@@ -1,9 +1,6 @@
 // The interpreter's cost on the simulated board: how close a run of SALIDA
 // statements comes to what the 9600-baud line allows, and how little CPU a long
 // ESPERA takes. A plain program; it prints one figure a line.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
