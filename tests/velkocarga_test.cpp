@@ -39,11 +39,6 @@ _start: ldx   #0x1000
 fin:    bra   fin
 )";
 
-std::string leer_texto(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
 // The last value the trace shows for each EEPROM address.
 std::map<long, long> eeprom_final(const std::vector<evento_traza>& eventos) {
   std::map<long, long> m;
@@ -171,7 +166,7 @@ TEST_P(carga_rechazada, OneLineAndNothingOnTheLine) {
   EXPECT_NE(errores[0].find(GetParam().mensaje), std::string::npos) << errores[0];
   EXPECT_TRUE(term.pantalla().ends_with(errores[0] + "\n\r")) << "the failure is the last line";
   EXPECT_EQ(term.pantalla().find("PUERTO"), std::string::npos) << term.pantalla();
-  EXPECT_EQ(leer_texto(ruta_traza()), marca) << "the simulated board was started";
+  EXPECT_EQ(prueba_s19::leer_todo(ruta_traza()), marca) << "the simulated board was started";
 }
 
 std::string escribir_registros(const fs::path& carpeta, const std::string& texto) {
@@ -239,7 +234,7 @@ TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
   arrancar(GetParam().argumentos);
   ASSERT_EQ(fin(), GetParam().estado) << term.pantalla();
   EXPECT_NE(term.pantalla().find(GetParam().texto), std::string::npos) << term.pantalla();
-  EXPECT_EQ(leer_texto(ruta_traza()), marca);
+  EXPECT_EQ(prueba_s19::leer_todo(ruta_traza()), marca);
 }
 
 INSTANTIATE_TEST_SUITE_P(
