@@ -249,33 +249,32 @@ INSTANTIATE_TEST_SUITE_P(
                          "--segundos necesita un número de segundos. Utilice"}),
     [](const ::testing::TestParamInfo<linea_de_ordenes>& i) { return std::string(i.param.nombre); });
 
+struct carga_sin_placa {
+  const char* nombre;
+  const char* programa;
+  unsigned origen;
+  const char* linea;
+};
+
+void PrintTo(const carga_sin_placa& c, std::ostream* os) { *os << c.nombre; }
+
+class placa_apagada : public prueba_carga, public ::testing::WithParamInterface<carga_sin_placa> {};
+
 // A switched-off board: each load fails with its own reason in one line.
-TEST_F(velkocarga, BoardSwitchedOffFailsInOneLine) {
-  const struct {
-    const char* programa;
-    unsigned origen;
-    const char* linea;
-  } casos[] = {
-      {contador_ram, 0x0000, "Error: No se recibe señal de BREAK\n\r"},
-      {programa_eeprom, 0xB600, "Tarjeta VELKO no detectada en com1\n\r"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.linea);
-    carpeta_temporal dir;
-    fs::path s19 = dir.ruta() / "p.s19";
-    ASSERT_TRUE(ensamblar_s19(dir.ruta(), c.programa, c.origen, s19));
-    terminal t;
-    opciones_programa o;
-    o.argumentos = {"-com1", s19.string()};
-    o.com[0] = "sim:apagada";
-    o.sin_color = true;
-    o.programa = VELKOCARGA_BIN;
-    ASSERT_TRUE(t.arrancar(o, dir.ruta()));
-    ASSERT_EQ(t.esperar_fin(), 1) << t.pantalla();
-    EXPECT_TRUE(t.pantalla().ends_with(c.linea)) << t.pantalla();
-    EXPECT_EQ(t.pantalla().find("PROGRAMA EN MARCHA"), std::string::npos) << t.pantalla();
-  }
+TEST_P(placa_apagada, FailsInOneLine) {
+  fs::path s19 = carpeta.ruta() / "p.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), GetParam().programa, GetParam().origen, s19));
+  arrancar({"-com1", s19.string()}, "apagada");
+  ASSERT_EQ(fin(), 1) << term.pantalla();
+  EXPECT_TRUE(term.pantalla().ends_with(GetParam().linea)) << term.pantalla();
+  EXPECT_EQ(term.pantalla().find("PROGRAMA EN MARCHA"), std::string::npos) << term.pantalla();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, placa_apagada,
+    ::testing::Values(carga_sin_placa{"Ram", contador_ram, 0x0000, "Error: No se recibe señal de BREAK\n\r"},
+                      carga_sin_placa{"Eeprom", programa_eeprom, 0xB600, "Tarjeta VELKO no detectada en com1\n\r"}),
+    [](const ::testing::TestParamInfo<carga_sin_placa>& i) { return std::string(i.param.nombre); });
 
 TEST_F(velkocarga, SimulatedBoardSetUpWronglyIsOneLine) {
   fs::path s19 = carpeta.ruta() / "cuenta.s19";
