@@ -6,12 +6,6 @@
 
 namespace {
 
-std::string repetir(const std::string& s, int veces) {
-  std::string r;
-  for (int k = 0; k < veces; ++k) r += s;
-  return r;
-}
-
 std::size_t ocurrencias(const std::string& texto, const std::string& buscado) {
   std::size_t n = 0;
   for (std::size_t p = texto.find(buscado); p != std::string::npos; p = texto.find(buscado, p + 1)) ++n;
@@ -21,8 +15,6 @@ std::size_t ocurrencias(const std::string& texto, const std::string& buscado) {
 // The whole download as printed, from the reset line to the end of the full bar.
 const std::string carga_completa = "RESET DE LA TARJETA VELKO\n\rCARGANDO SOFTWARE\n\r\n\r0%     50%   100%\n\r" +
                                    repetir("\u2591", 16) + repetir("\b", 16) + repetir("\u2588", 16) + " OK!!\n\n\r";
-
-constexpr const char* no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
 
 class arranque : public prueba_velko {};
 
@@ -58,7 +50,7 @@ TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
 
 TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
   arrancar("SALIDA(1,ON);\n", "apagada", {"-com1", "prog.vlk"}, true);
-  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada + texto_no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::string p = term.pantalla();
   EXPECT_EQ(ocurrencias(p, "no detectada"), 2u);
@@ -69,7 +61,7 @@ TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
 
 TEST_F(arranque, SinPlacaYSinFicheroSeAvisaUnaVez) {
   arrancar("", "apagada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar()) << term.pantalla();
   EXPECT_EQ(ocurrencias(term.pantalla(), "no detectada"), 1u);
 }
@@ -117,7 +109,7 @@ TEST_F(arranque, PlacaApagadaDuranteLaCorrida) {
       << p;
   ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
   term.linea("prog.vlk");
-  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string(texto_no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(ocurrencias(term.pantalla(), "LEYENDO PROGRAMA"), 1u);
 }
@@ -149,8 +141,6 @@ namespace {
 // When the machine is so slow or fast that the switch-off misses the download, the
 // scenario is moved and tried again.
 TEST(arranque_fallida, PlacaApagadaDuranteLaCarga) {
-  const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
-  const std::string fallo = "\n\rError en inicializacion de la tarjeta\n\r";
   int ms = 1450;
   for (int intento = 0; intento < 4; ++intento) {
     SCOPED_TRACE(ms);
@@ -177,13 +167,13 @@ TEST(arranque_fallida, PlacaApagadaDuranteLaCarga) {
       continue;
     }
     std::size_t tras_barra = barra + barra_vacia.size();
-    std::size_t donde_fallo = p.find(fallo, tras_barra);
+    std::size_t donde_fallo = p.find(texto_fallo_carga, tras_barra);
     ASSERT_NE(donde_fallo, std::string::npos) << p;
     // Only blocks between the empty bar and the failure line, fewer than a full bar.
     std::string bloques = p.substr(tras_barra, donde_fallo - tras_barra);
     EXPECT_EQ(bloques, repetir("\u2588", static_cast<int>(ocurrencias(bloques, "\u2588")))) << p;
     EXPECT_LT(ocurrencias(bloques, "\u2588"), 16u) << p;
-    EXPECT_EQ(p.substr(donde_fallo + fallo.size(), std::string(no_detectada).size()), no_detectada) << p;
+    EXPECT_EQ(p.substr(donde_fallo + texto_fallo_carga.size(), std::string(texto_no_detectada).size()), texto_no_detectada) << p;
     EXPECT_EQ(p.find("LEYENDO"), std::string::npos) << p;
     return;
   }

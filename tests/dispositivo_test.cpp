@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
 
 // The number after the last "Linea " that starts a trace line before `hasta`.
 std::string linea_de_la_ultima_traza(const std::string& p, std::size_t hasta, const std::string& sentencia) {
@@ -80,7 +79,7 @@ TEST(dispositivo, DesapareceDuranteLaCorrida) {
 
   // The next program finds a silent line: no board, and no second report of the loss.
   term.linea("prog.vlk");
-  ASSERT_TRUE(term.esperar(std::string(no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string(texto_no_detectada) + "\n\r" + texto_prompt)) << term.pantalla();
   term.linea("");
   auto estado = term.esperar_fin();
   ASSERT_TRUE(estado.has_value());
@@ -116,7 +115,7 @@ TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {
   ASSERT_TRUE(segundo.arrancar(o2, carpeta.ruta()));
   ASSERT_TRUE(segundo.esperar("No se puede abrir " + placa.ruta() + ": el puerto está en uso por otro programa\n\r"))
       << segundo.salida();
-  ASSERT_TRUE(segundo.esperar(std::string("PUERTO: COM1\n\n\r") + no_detectada)) << segundo.salida();
+  ASSERT_TRUE(segundo.esperar(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada)) << segundo.salida();
   segundo.escribir("\n");
   auto estado = segundo.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << segundo.salida();
@@ -193,7 +192,7 @@ TEST_P(apertura, UnaLineaConElMotivoYLuegoSinPlaca) {
   ASSERT_TRUE(prog.arrancar(o, carpeta.ruta()));
   const std::string linea = "No se puede abrir " + ruta + ": ";
   ASSERT_TRUE(prog.esperar(linea)) << prog.salida();
-  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << prog.salida();
+  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt)) << prog.salida();
   prog.escribir("\n");
   auto estado = prog.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << prog.salida();
@@ -250,7 +249,7 @@ TEST_P(ajuste_sim, SeRechazaYNadaArranca) {
   std::string mensaje = c.mensaje;
   if (std::size_t k = mensaje.find("{}"); k != std::string::npos) mensaje.replace(k, 2, carpeta.ruta().string());
   ASSERT_TRUE(prog.esperar("\n" + mensaje)) << prog.salida();
-  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt)) << prog.salida();
+  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt)) << prog.salida();
   prog.cerrar_entrada();
   auto estado = prog.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << prog.salida();

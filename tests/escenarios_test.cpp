@@ -9,14 +9,7 @@
 namespace {
 
 const std::string escala = "0%     50%   100%\n\r";
-const std::string fallo_carga = "\n\rError en inicializacion de la tarjeta\n\r";
 
-std::string repetir(const std::string& s, int n) {
-  std::string r;
-  for (int k = 0; k < n; ++k) r += s;
-  return r;
-}
-const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
 
 std::vector<double> instantes(const std::vector<evento_traza>& ev, const std::string& tipo, long val = -1) {
   std::vector<double> t;
@@ -67,7 +60,7 @@ TEST(escenario_carga, ResetDuranteLaCargaYLuegoRecargaYEjecuta) {
     std::size_t primera_barra = p.find(escala + barra_vacia);
     ASSERT_NE(primera_barra, std::string::npos) << p;
     std::size_t ok = p.find(" OK!!");
-    std::size_t fallo = p.find(fallo_carga);
+    std::size_t fallo = p.find(texto_fallo_carga);
     if (fallo == std::string::npos || (ok != std::string::npos && ok < fallo)) {
       auto arranques = instantes(ev, "boot", 0xFF);
       ASSERT_FALSE(arranques.empty()) << p;
@@ -83,9 +76,9 @@ TEST(escenario_carga, ResetDuranteLaCargaYLuegoRecargaYEjecuta) {
     EXPECT_LT(n, 16u) << p;
     // The start-up before the named file finds no server, loads it again and runs the program.
     std::size_t recarga = p.find("RESET DE LA TARJETA VELKO\n\rCARGANDO SOFTWARE\n\r\n\r" + escala + barra_vacia,
-                                 fallo + fallo_carga.size());
+                                 fallo + texto_fallo_carga.size());
     ASSERT_NE(recarga, std::string::npos) << p;
-    EXPECT_EQ(recarga, fallo + fallo_carga.size()) << p;
+    EXPECT_EQ(recarga, fallo + texto_fallo_carga.size()) << p;
     std::size_t ok_recarga = p.find(" OK!!\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r", recarga);
     ASSERT_NE(ok_recarga, std::string::npos) << p;
     EXPECT_NE(p.find(std::string(texto_ejecutando) + "Linea 1: SALIDA(1,ON);\n\r" + texto_terminado, ok_recarga),

@@ -12,14 +12,6 @@
 
 namespace {
 
-std::string repetir(const std::string& s, int veces) {
-  std::string r;
-  for (int k = 0; k < veces; ++k) r += s;
-  return r;
-}
-
-constexpr const char* no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
-
 // The loader waits 40 ticks (about 2.2 s) for the BREAK; a key ends that wait at once.
 // Far below the full wait, generous for a loaded machine.
 constexpr auto plazo_tras_tecla = 1800ms;
@@ -28,8 +20,6 @@ constexpr auto plazo_tras_tecla = 1800ms;
 // loader waits for a BREAK that never comes. When the switch-off misses that window on
 // a slow or fast machine, the scenario is moved and tried again.
 TEST(teclas, UnaTeclaEnLaBarraAcabaLaEsperaDelBreakYSeVa) {
-  const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
-  const std::string fallo = "\n\rError en inicializacion de la tarjeta\n\r";
   int ms = 800;
   for (int intento = 0; intento < 5; ++intento) {
     SCOPED_TRACE(ms);
@@ -43,7 +33,7 @@ TEST(teclas, UnaTeclaEnLaBarraAcabaLaEsperaDelBreakYSeVa) {
     ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
     ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r")) << term.pantalla();
     ASSERT_TRUE(term.esperar("\n\r")) << term.pantalla();
-    if (term.pantalla().find(no_detectada) != std::string::npos) {
+    if (term.pantalla().find(texto_no_detectada) != std::string::npos) {
       ms += 200;  // switched off before the first reset
       continue;
     }
@@ -59,7 +49,7 @@ TEST(teclas, UnaTeclaEnLaBarraAcabaLaEsperaDelBreakYSeVa) {
     }
     EXPECT_LT(std::chrono::steady_clock::now() - pulsada, plazo_tras_tecla) << "the key did not end the wait";
     // Nothing between the bar and the failure: no block, no echo of the key.
-    EXPECT_NE(p.find(barra_vacia + fallo + "\n\r" + texto_prompt), std::string::npos) << p;
+    EXPECT_NE(p.find(barra_vacia + texto_fallo_carga + "\n\r" + texto_prompt), std::string::npos) << p;
     // The key is gone: ENTER alone is the answer, and the program ends.
     term.linea("");
     auto estado = term.esperar_fin();
@@ -96,7 +86,7 @@ TEST_F(teclas_sesion, LasTeclasDelArranqueNoSeVen) {
   ASSERT_TRUE(term.esperar("PUERTO: COM1\n\n\r")) << term.pantalla();
   term.escribir("zq");
   ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
-  EXPECT_NE(term.pantalla().find(std::string("PUERTO: COM1\n\n\r") + no_detectada + "\n\r" + texto_prompt),
+  EXPECT_NE(term.pantalla().find(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt),
             std::string::npos)
       << term.pantalla();
   EXPECT_TRUE(terminar()) << term.pantalla();

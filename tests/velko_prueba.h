@@ -21,6 +21,20 @@ constexpr const char* texto_terminado = "\n\rPrograma terminado\n\n\r";
 constexpr const char* texto_prompt = "Programa a ejecutar? (ENTER para finalizar): ";
 constexpr const char* texto_fin = "\n\rFin del programa\n\n\r";
 
+// What the start-up prints when it finds no board, or when the server download fails.
+constexpr const char* texto_no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
+inline const std::string texto_fallo_carga = "\n\rError en inicializacion de la tarjeta\n\r";
+
+// `s` written `veces` times: the progress bar is made of repeated characters.
+inline std::string repetir(const std::string& s, int veces) {
+  std::string r;
+  for (int k = 0; k < veces; ++k) r += s;
+  return r;
+}
+
+// The progress bar as the download starts: sixteen light shades, the cursor taken back.
+inline const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
+
 class prueba_velko : public ::testing::Test {
  protected:
   void SetUp() override;
