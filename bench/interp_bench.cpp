@@ -25,6 +25,7 @@ struct medida {
   double cpu_hilo = 0;       // CPU share of the interpreter's thread during the ESPERA
   double cpu_proceso = 0;    // of the whole process, simulated board included
   bool completa = false;
+  bool conectada = false;    // the board answered the alive check
 };
 
 // One session on the simulated board: the SALIDA run, then the ESPERA.
@@ -37,6 +38,7 @@ medida medir(int pasadas, int decimas) {
     cerrar_puerto_serie();
     return r;
   }
+  r.conectada = true;
   programa_salidas p(static_cast<std::int16_t>(pasadas));
   timespec t0, t1;
   int bien;
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
   const medida base = medir(pasadas, decimas);
   placa_saltos_por_omision = true;
   const medida m = medir(pasadas, decimas);
+  // Without a board there is nothing to measure: no figure rather than a meaningless one.
+  if (!base.conectada || !m.conectada) return 1;
   if (!base.completa || !m.completa) std::printf("[a run stopped early]\n");
 
   std::printf("SALIDA statements: %d, %.1f a second\n", 2 * pasadas, m.ritmo);
