@@ -19,9 +19,6 @@ std::uint8_t leer_vector(std::uint16_t dir) {
   return static_cast<std::uint8_t>(dir & 1 ? destino & 0xFF : destino >> 8);
 }
 
-// Pins of port D bits 2-5 have nothing wired that drives them on the board: they
-// read 0 while inputs (port A's input pins are the timer's, see temporizador.h).
-
 // Port C pins: the outputs DDRC selects, the input lines elsewhere.
 std::uint8_t pines_portc(const placa& p) {
   return static_cast<std::uint8_t>((p.portc & p.ddrc) | (p.entradas & ~p.ddrc));
@@ -37,6 +34,8 @@ void notar_pines(placa& p) {
   vcd_pines(p.ondas, placa_ahora(p), n);
 }
 
+// Pins of port D bits 2-5 have nothing wired that drives them on the board: they
+// read 0 while inputs (port A's input pins are the timer's, see temporizador.h).
 std::uint8_t leer_portd(placa& p) {
   instante t = placa_ahora(p);
   std::uint8_t v = static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C);
