@@ -35,10 +35,8 @@ estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t t
   // Only pins that are outputs drive a lamp or a motor: PA3-PA6 always, PA7 with
   // DDRA7 in PACTL, port B always, port D where DDRD says so.
   std::uint8_t salidas_a = (p.t.pactl & pactl_ddra7) ? 0xF8 : 0x78;
-  e.pines[puerto_a] = static_cast<std::uint8_t>(temporizador_porta(p.t) & salidas_a);
-  e.pines[puerto_b] = p.portb;
-  e.pines[puerto_c] = static_cast<std::uint8_t>((p.portc & p.ddrc) | (p.entradas & ~p.ddrc));
-  e.pines[puerto_d] = static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C);
+  e.pines = placa_pines(p);
+  e.pines[puerto_a] &= salidas_a;
   e.tramas_pc = tramas_pc;
   e.tramas_placa = tramas_placa;
   return e;

@@ -29,10 +29,18 @@ std::uint8_t pines_portc(const placa& p) {
 void notar_pines(placa& p) {
   if (!p.ondas) return;
   pines n;
-  n.puertos = {temporizador_porta(p.t), p.portb, pines_portc(p), static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C)};
+  n.puertos = placa_pines(p);
   n.dtr = p.dtr;
   vcd_pines(p.ondas, placa_ahora(p), n);
 }
+
+}  // namespace
+
+std::array<std::uint8_t, 4> placa_pines(const placa& p) {
+  return {temporizador_porta(p.t), p.portb, pines_portc(p), static_cast<std::uint8_t>(p.portd & p.ddrd & 0x3C)};
+}
+
+namespace {
 
 // Pins of port D bits 2-5 have nothing wired that drives them on the board: they
 // read 0 while inputs (port A's input pins are the timer's, see temporizador.h).

@@ -88,6 +88,10 @@ void placa_pulsar_reset(placa& p);
 // RAM, running from $0000 with the SCI as the firmware leaves it.
 void placa_encender_cargada(placa& p, const std::uint16_t* imagen);
 
+// The level of the pins of ports A to D as a probe on the board would see them: port C
+// mixes the outputs DDRC selects with the input lines, port D keeps its outputs PD2-PD5.
+std::array<std::uint8_t, 4> placa_pines(const placa& p);
+
 // The level of the input pins; a change is traced as `entradas` with the new level.
 void placa_fijar_entradas(placa& p, std::uint8_t nivel);
 
