@@ -50,9 +50,9 @@ probar_programas() {  # name, usr folder
       fallo "$1: $p no es un ejecutable"
     fi
   done
-  "$bin/velkocarga" -h < /dev/null > "$tmp/velkocarga" 2>&1 || fallo "$1: velkocarga -h acabó con estado $?"
+  "$bin/velkocarga" --help < /dev/null > "$tmp/velkocarga" 2> /dev/null || fallo "$1: velkocarga --help acabó con estado $?"
   if ! grep -q "Sintaxis: velkocarga puerto" "$tmp/velkocarga"; then
-    fallo "$1: velkocarga -h no muestra la ayuda"
+    fallo "$1: velkocarga --help no muestra la ayuda en la salida estándar"
   fi
   local estado=0
   "$bin/intvelko" -h < /dev/null > "$tmp/ayuda" 2>&1 || estado=$?
@@ -60,9 +60,9 @@ probar_programas() {  # name, usr folder
     fallo "$1: intvelko -h no muestra la ayuda (estado $estado)"
   fi
   estado=0
-  "$bin/velkosim" --help > /dev/null 2> "$tmp/velkosim" || estado=$?
-  if [[ $estado != 2 ]] || ! grep -q "uso: velkosim" "$tmp/velkosim"; then
-    fallo "$1: velkosim --help no muestra el uso (estado $estado)"
+  "$bin/velkosim" --help > "$tmp/velkosim" 2> /dev/null || estado=$?
+  if [[ $estado != 0 ]] || ! grep -q "uso: velkosim" "$tmp/velkosim"; then
+    fallo "$1: velkosim --help no muestra el uso en la salida estándar (estado $estado)"
   fi
   (cd "$2/share/doc/intvelko/examples" && INTVELKO_COM1=sim NO_COLOR=1 "$bin/intvelko" -com1 tecla.vlk \
     < /dev/null > "$tmp/ejecucion" 2>&1) || fallo "$1: intvelko acabó con estado $?"
@@ -145,6 +145,10 @@ else
   done
   dpkg-deb -x "$deb" "$tmp/extraido"
   probar_programas "empaquetado" "$tmp/extraido/usr"
+  for p in velkocarga velkosim; do
+    linea=$("$tmp/extraido/usr/bin/$p" --version < /dev/null | sed -n 1p)
+    [[ $linea == "$p (intvelko) $(campo Version)" ]] || fallo "$p --version dice \"$linea\"; el paquete es $(campo Version)"
+  done
 fi
 
 exit $fallos
