@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a Debian user gets from the build: `cmake --install` into a temporary DESTDIR and
 # the .deb from CPack must hold the same files, the programs must run from where they
-# land, the package must name its runtime libraries, and the manual pages must render
-# without warnings and document every option of the simulated board.
+# land, the package must name its runtime libraries and carry its licence and changelog
+# as Debian names them, and the manual pages must render without warnings and document
+# every option of the simulated board.
 # Arguments: the build folder, the source folder, cmake, cpack.
 # No "grep -q" at the end of a pipe: with pipefail, a writer cut short by grep's early exit
 # would fail the check at random.
@@ -20,7 +21,7 @@ fallo() {
   fallos=1
 }
 
-for par in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev man:man-db lexgrog:man-db; do
+for par in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-parsechangelog:dpkg-dev man:man-db lexgrog:man-db; do
   if ! command -v "${par%%:*}" > /dev/null; then
     echo "FALLO: falta ${par%%:*} (paquete ${par#*:})" >&2
     exit 1
@@ -30,7 +31,8 @@ done
 # Every file below the prefix, one path a line; a new program or page is one more line here.
 esperados() {
   printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz \
-    share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz
+    share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz share/doc/intvelko/copyright \
+    share/doc/intvelko/changelog.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
 }
 esperados | sort > "$tmp/esperados"
@@ -81,6 +83,21 @@ fi
 (cd "$raiz/usr" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$tmp/instalados"
 comparar "La instalación" "$tmp/instalados"
 probar_programas "instalado" "$raiz/usr"
+
+# The licence as the copyright file, and the changelog: gzip -9n (maximum compression,
+# no name or time in the header, byte 3 the flags, 4 to 7 the time, 8 the compression)
+# of a changelog in Debian's format whose last entry is the package's version.
+doc=$raiz/usr/share/doc/intvelko
+cmp -s "$doc/copyright" "$fuentes/LICENSE" || fallo "share/doc/intvelko/copyright no es LICENSE"
+grep -q "^MIT License" "$fuentes/LICENSE" || fallo "LICENSE no es la licencia MIT"
+grep -q "^Copyright (c) 2026 the intvelko developers$" "$fuentes/LICENSE" || fallo "LICENSE no nombra a sus titulares"
+cabecera=$(od -An -tx1 -j3 -N6 "$doc/changelog.gz" | tr -d ' \n')
+[[ $cabecera == 000000000002 ]] || fallo "changelog.gz no es de gzip -9n (cabecera $cabecera)"
+if ! gzip -dc "$doc/changelog.gz" | cmp -s - "$fuentes/cmake/debian/changelog"; then
+  fallo "changelog.gz no es cmake/debian/changelog comprimido"
+fi
+version_registro=$(dpkg-parsechangelog -l "$fuentes/cmake/debian/changelog" -S Version 2> "$tmp/parsechangelog")
+[[ -s $tmp/parsechangelog ]] && fallo "dpkg-parsechangelog avisa: $(cat "$tmp/parsechangelog")"
 
 # The manual pages, as installed.
 for pagina in intvelko velkocarga velkosim; do
@@ -135,6 +152,7 @@ else
   fi
   campo() { dpkg-deb -f "$deb" "$1"; }
   [[ $(campo Package) == intvelko ]] || fallo "Package: $(campo Package)"
+  [[ $(campo Version) == "$version_registro" ]] || fallo "Version: $(campo Version); el changelog dice $version_registro"
   [[ $(campo Maintainer) == "los autores de intvelko" ]] || fallo "Maintainer: $(campo Maintainer)"
   [[ $(campo Section) == electronics ]] || fallo "Section: $(campo Section)"
   [[ $(campo Architecture) == $(dpkg --print-architecture) ]] || fallo "Architecture: $(campo Architecture)"
