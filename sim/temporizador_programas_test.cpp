@@ -14,7 +14,7 @@
 #include "sim/placa.h"
 #include "sim/programa_prueba.h"
 #include "tests/temporal.h"
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 namespace {
 
