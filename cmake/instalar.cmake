@@ -65,7 +65,9 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The install and the .deb, checked as a user meets them.
-add_test(NAME instalacion
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/instalacion_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
-          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
-set_tests_properties(instalacion PROPERTIES TIMEOUT 300)
+if(BUILD_TESTING)
+  add_test(NAME instalacion
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/instalacion_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+            ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(instalacion PROPERTIES TIMEOUT 300)
+endif()
