@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "driver/intvelko.h"
 #include "driver/velkocarga.h"
 #include "driver/version.h"
 
@@ -68,7 +69,8 @@ int analiza_parametros_carga(int argc, char** argv, parametros_carga& p, int* es
     const char* a = argv[optind - 1];
     if (o >= op_com1 && o <= op_com4) {
       if (p.puerto != 0) return uso(estado, "Puerto repetido: %s", a);
-      p.puerto = static_cast<std::int16_t>(o - op_com1 + 1);
+      // The board start-up names the port it found no board on through puertopc.
+      p.puerto = puertopc = static_cast<std::int16_t>(o - op_com1 + 1);
     } else if (o == op_no_arrancar) {
       p.arrancar = false;
     } else if (o == op_segundos) {
