@@ -326,7 +326,10 @@ std::vector<pose_mundo> mundo_cajas(const mundo& m) {
 }
 
 void mundo_mover_robot(mundo& m, const pose_mundo& p) {
-  m.robot->SetTransform(a_b2(p.x, p.y), radianes(p.rumbo));
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.rumbo)) return;
+  // Dropped outside the floor, it lands on its edge.
+  double x = std::clamp(p.x, 0.0, m.d.ancho), y = std::clamp(p.y, 0.0, m.d.alto);
+  m.robot->SetTransform(a_b2(x, y), radianes(std::remainder(p.rumbo, 360.0)));
   asentar(m, m.t);
 }
 
