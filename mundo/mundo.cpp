@@ -51,6 +51,18 @@ struct rayo : b2RayCastCallback {
   }
 };
 
+// Whether a point lies inside a body that is not the robot: a ray cast from inside a
+// polygon sees nothing, but a sensor pressed into a box sees it all the same.
+struct dentro : b2QueryCallback {
+  const b2Body* propio;
+  b2Vec2 p;
+  bool tocado = false;
+  bool ReportFixture(b2Fixture* f) override {
+    if (f->GetBody() != propio && f->TestPoint(p)) tocado = true;
+    return !tocado;
+  }
+};
+
 double distancia_a_tramo(punto_mundo p, punto_mundo a, punto_mundo b) {
   double dx = b.x - a.x, dy = b.y - a.y;
   double l2 = dx * dx + dy * dy;
@@ -226,7 +238,16 @@ void leer_sensores(mundo& m) {
         rayo r;
         r.propio = m.robot;
         m.w.RayCast(&r, desde, hasta);
-        on = r.tocado;
+        dentro q;
+        q.propio = m.robot;
+        q.p = desde;
+        if (!r.tocado) {
+          b2AABB caja;
+          caja.lowerBound = desde - b2Vec2(0.01f, 0.01f);
+          caja.upperBound = desde + b2Vec2(0.01f, 0.01f);
+          m.w.QueryAABB(&q, caja);
+        }
+        on = r.tocado || q.tocado;
         break;
       }
     }

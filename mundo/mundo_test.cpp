@@ -198,6 +198,10 @@ TEST(Mundo, InterruptorDeObstaculoASuDistancia) {
   // A box counts as an obstacle too, and the sensor's own heading counts.
   auto c = crear("suelo 300 150\ncaja 100 100 10 10\ninicio 105 70 0\nobstaculo 2 30 0 0 90\n");
   EXPECT_EQ(mundo_entradas(*c), 0x02);
+  // Pressed into a box, it still sees the box.
+  auto e = crear("suelo 300 150\ncaja 100 70 10 10\ninicio 50 75 0\nobstaculo 3 5 7.5 0 0\n");
+  mundo_mover_robot(*e, {95, 75, 0});
+  EXPECT_EQ(mundo_entradas(*e), 0x04);
 }
 
 TEST(Mundo, LaMismaSecuenciaDaLasMismasPoses) {
