@@ -164,6 +164,8 @@ std::string mundo_json(const descripcion_mundo& d) {
     }
     s.append("]}");
   });
+  // The boxes' sizes, in file order; where they are now is the state's "cajas".
+  lista("cajas", d.cajas.size(), [&](std::size_t i) { s.append(numeros({d.cajas[i].r.ancho, d.cajas[i].r.alto})); });
   s.append(",\"robot_forma\":{\"largo\":").append(num(d.largo));
   campo("ancho", d.ancho_robot);
   campo("via", d.via);
