@@ -1,7 +1,8 @@
-// The robot world's step rate on one core, for a line follower's track and for a
-// room of boxes that the robot keeps bumping into: simulated steps per second of CPU,
+// The robot world's step rate on one core, for a line follower's track, for a room
+// of boxes that the robot keeps bumping into, and for a world near the file's bounds: simulated steps per second of CPU,
 // as a multiple of real time (one step is 5 ms of board time). The goal is at least
 // 100 times real time, so that the world never holds the board back.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,24 @@ std::string sala() {
   s += "inicio 250 100 180\nparachoques 1 delante_izquierda\nparachoques 2 delante_derecha\n"
        "sensor_linea 3 6.5 3\nobstaculo 4 20\n";
   return s;
+}
+
+// Near the file's bounds: a winding track of 5000 points and 1500 short walls.
+std::string grande() {
+  std::string s = "suelo 1000 1000\nlinea 2";
+  char b[64];
+  for (int i = 0; i < 5000; ++i) {
+    double a = i * 2 * 3.14159265358979 / 4999;
+    std::snprintf(b, sizeof b, " %.2f %.2f", 500 + 400 * std::cos(a), 500 + 360 * std::sin(3 * a));
+    s += b;
+  }
+  s += "\n";
+  for (int i = 0; i < 1500; ++i) {
+    std::snprintf(b, sizeof b, "pared %d %d %d %d\n", 10 + (i % 30) * 30, 10 + (i / 30) * 15, 20 + (i % 30) * 30,
+                  10 + (i / 30) * 15);
+    s += b;
+  }
+  return s + "inicio 900 500 90\n";
 }
 
 void medir(const char* que, const std::string& texto) {
@@ -58,5 +77,6 @@ void medir(const char* que, const std::string& texto) {
 int main() {
   medir("line follower's track", pista);
   medir("room with 20 boxes", sala());
+  medir("track of 5000 points among 1500 walls", grande());
   return 0;
 }

@@ -212,9 +212,17 @@ bool lado_tocado(const mundo& m, lado_robot lado) {
 }
 
 bool sobre_linea(const mundo& m, punto_mundo p) {
-  for (const linea_mundo& l : m.d.lineas)
-    for (std::size_t i = 0; i + 1 < l.puntos.size(); ++i)
-      if (distancia_a_tramo(p, l.puntos[i], l.puntos[i + 1]) <= l.grosor / 2) return true;
+  for (const linea_mundo& l : m.d.lineas) {
+    double r = l.grosor / 2;
+    for (std::size_t i = 0; i + 1 < l.puntos.size(); ++i) {
+      const punto_mundo &a = l.puntos[i], &b = l.puntos[i + 1];
+      // Most stretches of a long track lie far away: their bounding box says so cheaply.
+      if (p.x < std::min(a.x, b.x) - r || p.x > std::max(a.x, b.x) + r || p.y < std::min(a.y, b.y) - r ||
+          p.y > std::max(a.y, b.y) + r)
+        continue;
+      if (distancia_a_tramo(p, a, b) <= r) return true;
+    }
+  }
   return false;
 }
 
