@@ -21,7 +21,7 @@ constexpr float gravedad = 98.1f;  // units/s², for floor friction
 constexpr float agarre = 0.8f;
 constexpr float agarre_lateral = 4.0f;  // sideways they hardly slide at all
 constexpr float masa_robot = 1.0f;      // kg
-// A box on the floor: its friction, and what its turning is held back by.
+// A box slides on the floor against this friction.
 constexpr float roce_caja = 0.4f;
 constexpr float roce_contacto = 0.3f;  // between bodies
 
@@ -287,6 +287,9 @@ void parar_todo(mundo& m) {
 void paso(mundo& m) {
   traccion(m);
   m.w.Step(segundos_paso, 8, 3);
+  // Box2D never wraps a body's angle: a robot that spins for hours would lose precision.
+  float a = m.robot->GetAngle();
+  if (std::abs(a) > 64 * static_cast<float>(pi)) m.robot->SetTransform(m.robot->GetPosition(), std::remainder(a, 2 * static_cast<float>(pi)));
   m.t += mundo_paso_ns;
   leer_sensores(m);
   if (todo_quieto(m)) {
