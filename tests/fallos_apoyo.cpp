@@ -193,6 +193,13 @@ std::string terminal_de(pid_t pid) {
   return std::string(destino, static_cast<std::size_t>(n));
 }
 
+std::string espera_del_hilo_principal(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/wchan");
+  std::string w;
+  std::getline(f, w);
+  return w == "0" ? std::string() : w;
+}
+
 std::size_t veces(std::string_view texto, std::string_view buscado) {
   std::size_t n = 0;
   if (buscado.empty()) return 0;

@@ -79,6 +79,10 @@ std::optional<long> memoria_residente_kib(pid_t pid);
 // The path of the terminal on a process's standard input (its /proc fd 0 link).
 std::string terminal_de(pid_t pid);
 
+// Where the process's main thread sleeps in the kernel (its /proc wchan: "do_sys_poll",
+// "futex_wait_queue", ...); empty while it runs or when unreadable.
+std::string espera_del_hilo_principal(pid_t pid);
+
 // How many times `buscado` occurs in `texto`, overlaps not counted.
 std::size_t veces(std::string_view texto, std::string_view buscado);
 
