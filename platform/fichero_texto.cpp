@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 struct fichero_texto {
@@ -57,13 +56,6 @@ fichero_texto* ft_abrir(const char* nombre) {
   do fd = open(nombre, O_RDONLY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
-  // A folder opens for reading here, but it is no program that can be loaded.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return nullptr;
-  }
   auto* f = new (std::nothrow) fichero_texto;
   if (f == nullptr) {
     close(fd);

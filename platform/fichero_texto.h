@@ -7,7 +7,7 @@
 
 struct fichero_texto;
 
-// Opens a file for reading; null when it cannot be opened or is a folder.
+// Opens a file for reading; null when it cannot be opened.
 fichero_texto* ft_abrir(const char* nombre);
 
 // One read request of `n` bytes of the file: delivers them without the carriage
