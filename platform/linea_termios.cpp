@@ -190,6 +190,7 @@ class linea_termios final : public linea {
       if (p[0].revents & POLLIN) {
         ssize_t n = read(fd_, datos, sizeof datos);
         if (n > 0) {
+          if (muda_) return;  // lost while this read was under way
           decodificar_parmrk(d, datos, static_cast<std::size_t>(n), receptor_);
           continue;
         }

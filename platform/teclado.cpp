@@ -36,8 +36,12 @@ void modo_teclas() {
 }
 
 // A process in the background that sets the terminal's modes would be stopped for it;
-// besides, the terminal is then the shell's, or another job's.
-bool en_primer_plano() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+// besides, the terminal is then the shell's, or another job's. A terminal that is not
+// the controlling one has no foreground to share.
+bool en_primer_plano() {
+  pid_t delante = tcgetpgrp(STDIN_FILENO);
+  return delante < 0 || delante == getpgrp();
+}
 
 // The mode of the phase, set again after someone else had the terminal. Only
 // async-signal-safe calls; repeated when the phase changed meanwhile.
