@@ -239,7 +239,8 @@ def ventana_estrecha(driver, salida):
     esperar_condicion("a 400 px viewport", lambda: driver.execute_script("return innerWidth") <= 400)
     medidas = driver.execute_script("""
         const caja = (e) => e.getBoundingClientRect();
-        const controles = [...document.querySelectorAll('button')].map(b => [b.id, caja(b).width, caja(b).height]);
+        const controles = [...document.querySelectorAll('button')].filter(b => b.getClientRects().length)
+            .map(b => [b.id, caja(b).width, caja(b).height]);
         const letras = [...document.querySelectorAll('#placa *')]
             .filter(e => e.childNodes.length && [...e.childNodes].some(c => c.nodeType === 3 && c.textContent.trim()))
             .map(e => [e.textContent.trim(), parseFloat(getComputedStyle(e).fontSize)]);
