@@ -92,13 +92,13 @@ bool admitida(const panel_web& p, const httplib::Request& req) {
 }
 
 struct accion_panel {
-  suceso s;            // entrada, reset, apagar, encender
+  suceso s;            // entrada, reset, apagar, encender, or a world action
   bool fijar = false;  // s is an entrada: latch it (pulsada) or unlatch it
 };
 
 // The body of an action is a scenario event without its time, or a latch.
 bool leer_accion(std::string cuerpo, accion_panel& a) {
-  if (cuerpo.size() > 32 || cuerpo.find_first_of("\n\r#") != std::string::npos) return false;
+  if (cuerpo.size() > 48 || cuerpo.find_first_of("\n\r#") != std::string::npos) return false;
   a.fijar = cuerpo.rfind("fijar ", 0) == 0;
   if (a.fijar) cuerpo.replace(0, 5, "entrada");
   std::vector<suceso> v;
@@ -109,7 +109,10 @@ bool leer_accion(std::string cuerpo, accion_panel& a) {
     case tipo_suceso::entrada: return true;
     case tipo_suceso::reset:
     case tipo_suceso::apagar:
-    case tipo_suceso::encender: return !a.fijar;
+    case tipo_suceso::encender:
+    case tipo_suceso::robot_mover:
+    case tipo_suceso::mundo_reiniciar:
+    case tipo_suceso::rastro_borrar: return !a.fijar;
     default: return false;
   }
 }

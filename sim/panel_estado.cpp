@@ -32,6 +32,43 @@ bool corre_servidor(const placa& p, const std::uint16_t* servidor) {
   return cambiados <= bytes_cambiados_maximos;
 }
 
+// A length or an angle as JSON: two decimals at most, no trailing zeros.
+std::string num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  std::string r = b;
+  while (r.back() == '0') r.pop_back();
+  if (r.back() == '.') r.pop_back();
+  return r == "-0" ? "0" : r;
+}
+
+// "x":..,"y":..,"rumbo":.. or, bare, x,y,rumbo.
+std::string pose_json(const pose_mundo& p, bool desnuda) {
+  if (desnuda) return num(p.x) + "," + num(p.y) + "," + num(p.rumbo);
+  return "\"x\":" + num(p.x) + ",\"y\":" + num(p.y) + ",\"rumbo\":" + num(p.rumbo);
+}
+
+const char* nombre_tipo(tipo_sensor t) {
+  switch (t) {
+    case tipo_sensor::parachoques: return "parachoques";
+    case tipo_sensor::linea: return "linea";
+    case tipo_sensor::obstaculo: return "obstaculo";
+  }
+  return "linea";
+}
+
+const char* nombre_lado(lado_robot l) {
+  switch (l) {
+    case lado_robot::delante_izquierda: return "delante_izquierda";
+    case lado_robot::delante_derecha: return "delante_derecha";
+    case lado_robot::delante: return "delante";
+    case lado_robot::detras: return "detras";
+    case lado_robot::izquierda: return "izquierda";
+    case lado_robot::derecha: return "derecha";
+  }
+  return "delante";
+}
+
 }  // namespace
 
 estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint32_t tramas_pc,
@@ -86,8 +123,74 @@ std::string estado_json(const estado_panel& e) {
         [&](std::size_t i) { return std::string(bit(bit_entrada[i].npuerto, bit_entrada[i].mascara) ? "0" : "1"); });
   lista("fijadas", bit_entrada.size(), [&](std::size_t i) { return std::string(e.fijadas >> i & 1 ? "1" : "0"); });
   s.append(",\"rx\":").append(std::to_string(e.tramas_pc));
-  s.append(",\"tx\":").append(std::to_string(e.tramas_placa)).append("}");
+  s.append(",\"tx\":").append(std::to_string(e.tramas_placa));
+  if (e.mundo) {
+    s.append(",\"mundo\":").append(*e.mundo);
+    s.append(",\"robot\":{").append(pose_json(e.robot, false));
+    s.append(",\"ruedas\":[").append(std::to_string(e.ruedas[0])).append(",").append(std::to_string(e.ruedas[1]));
+    s.push_back(']');
+    lista("sensores", e.sensores.size(), [&](std::size_t i) { return std::string(e.sensores[i] ? "true" : "false"); });
+    s.push_back('}');
+    lista("cajas", e.cajas.size(), [&](std::size_t i) { return "[" + pose_json(e.cajas[i], true) + "]"; });
+    s.append(",\"rastro\":").append(std::to_string(e.rastro));
+  }
+  s.push_back('}');
   return s;
+}
+
+std::string mundo_json(const descripcion_mundo& d) {
+  std::string s = "{\"suelo\":[" + num(d.ancho) + "," + num(d.alto) + "]";
+  auto lista = [&](const char* nombre, std::size_t n, auto elemento) {
+    s.append(",\"").append(nombre).append("\":[");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) s.push_back(',');
+      s.append(elemento(i));
+    }
+    s.push_back(']');
+  };
+  lista("paredes", d.paredes.size(), [&](std::size_t i) {
+    const pared_mundo& p = d.paredes[i];
+    return "[" + num(p.a.x) + "," + num(p.a.y) + "," + num(p.b.x) + "," + num(p.b.y) + "]";
+  });
+  lista("muros", d.muros.size(), [&](std::size_t i) {
+    const rect_mundo& r = d.muros[i];
+    return "[" + num(r.x) + "," + num(r.y) + "," + num(r.ancho) + "," + num(r.alto) + "]";
+  });
+  lista("lineas", d.lineas.size(), [&](std::size_t i) {
+    const linea_mundo& l = d.lineas[i];
+    std::string r = "{\"grosor\":" + num(l.grosor) + ",\"puntos\":[";
+    for (std::size_t k = 0; k < l.puntos.size(); ++k)
+      r += (k ? ",[" : "[") + num(l.puntos[k].x) + "," + num(l.puntos[k].y) + "]";
+    return r + "]}";
+  });
+  s += ",\"robot_forma\":{\"largo\":" + num(d.largo) + ",\"ancho\":" + num(d.ancho_robot) + ",\"via\":" + num(d.via) + "}";
+  lista("sensores", d.sensores.size(), [&](std::size_t i) {
+    const sensor_mundo& e = d.sensores[i];
+    std::string r = "{\"tipo\":\"" + std::string(nombre_tipo(e.tipo)) + "\",\"entrada\":" + std::to_string(e.entrada);
+    switch (e.tipo) {
+      case tipo_sensor::parachoques: {
+        // Drawn at the middle of its stretch of the body's outline.
+        double x = 0, y = 0, l = d.largo / 2, a = d.ancho_robot / 2;
+        switch (e.lado) {
+          case lado_robot::delante_izquierda: x = l, y = a / 2; break;
+          case lado_robot::delante_derecha: x = l, y = -a / 2; break;
+          case lado_robot::delante: x = l; break;
+          case lado_robot::detras: x = -l; break;
+          case lado_robot::izquierda: y = a; break;
+          case lado_robot::derecha: y = -a; break;
+        }
+        r += ",\"x\":" + num(x) + ",\"y\":" + num(y) + ",\"lado\":\"" + std::string(nombre_lado(e.lado)) + "\"";
+        break;
+      }
+      case tipo_sensor::linea: r += ",\"x\":" + num(e.x) + ",\"y\":" + num(e.y); break;
+      case tipo_sensor::obstaculo:
+        r += ",\"x\":" + num(e.x) + ",\"y\":" + num(e.y) + ",\"distancia\":" + num(e.distancia) +
+             ",\"rumbo\":" + num(e.rumbo);
+        break;
+    }
+    return r + "}";
+  });
+  return s + "}";
 }
 
 void tablon_publicar(tablon_panel& t, const estado_panel& e) {

@@ -8,8 +8,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "mundo/mundo.h"
 
 struct placa;
 
@@ -26,6 +30,14 @@ struct estado_panel {
   std::uint32_t tramas_placa = 0; // frames to the PC (the board's TX)
   std::uint8_t fijadas = 0;       // bit n-1: input n latched on; the panel's, not the board's
 
+  // With a world: its fixed part as JSON (null without one), and what moves in it.
+  std::shared_ptr<const std::string> mundo;
+  pose_mundo robot;
+  std::array<int, 2> ruedas{};  // left, right: -1 backward, 0 stopped, 1 forward
+  std::vector<bool> sensores;   // in the world's order of sensors
+  std::vector<pose_mundo> cajas;
+  std::uint32_t rastro = 0;     // trail clears so far
+
   bool operator==(const estado_panel&) const = default;
 };
 
@@ -37,6 +49,9 @@ estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint
 // The record as the JSON object that the page reads, outputs, motors and inputs
 // already decoded through the board's wiring.
 std::string estado_json(const estado_panel& e);
+
+// A world's fixed part as the page draws it: floor, walls, muros, lines, the robot's shape and sensors.
+std::string mundo_json(const descripcion_mundo& d);
 
 // The latest published record and its version. The board publishes under a short
 // lock; readers wait for a version newer than the one they last saw.
