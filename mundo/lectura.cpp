@@ -28,6 +28,7 @@ constexpr double coordenada_max = 2 * suelo_max;            // |x|, |y| of anyth
 constexpr std::size_t elementos_max = 2000;                 // walls, muros, boxes and lines together
 constexpr std::size_t puntos_max = 10000;                   // points of all lines together
 constexpr std::size_t sensores_max = 32;
+constexpr std::size_t cajas_max = 64;  // each box may touch every other: contacts grow with the square
 constexpr std::size_t fichero_max = 1 << 20;                // bytes
 
 struct fallo {
@@ -67,6 +68,24 @@ bool numero(std::string_view s, double& v) {
   return ec == std::errc() && fin == s.data() + s.size() && std::isfinite(v);
 }
 
+// A word of the file as a message quotes it: short, and with no control character
+// that could reach the terminal.
+std::string cita(const std::string& w) {
+  constexpr std::size_t largo_max = 32;
+  std::string r;
+  for (std::size_t i = 0; i < w.size() && i < largo_max; ++i) {
+    auto c = static_cast<unsigned char>(w[i]);
+    r.push_back(c < 0x20 || c == 0x7F ? '?' : w[i]);
+  }
+  // Cut at a character's start, not inside a UTF-8 sequence.
+  if (w.size() > largo_max) {
+    while (!r.empty() && (static_cast<unsigned char>(r.back()) & 0xC0) == 0x80) r.pop_back();
+    if (!r.empty() && static_cast<unsigned char>(r.back()) >= 0xC0) r.pop_back();
+    r += "...";
+  }
+  return r;
+}
+
 std::string mostrar(double v) {
   std::ostringstream o;
   o << v;
@@ -82,7 +101,7 @@ struct renglon {
   double num(const char* que) {
     if (!quedan()) throw fallo{std::string("falta ") + que};
     double v;
-    if (!numero(w[i], v)) throw fallo{std::string(que) + " no es un número: " + w[i]};
+    if (!numero(w[i], v)) throw fallo{std::string(que) + " no es un número: " + cita(w[i])};
     ++i;
     return v;
   }
@@ -90,7 +109,7 @@ struct renglon {
     double v = num(que);
     if (v != std::floor(v) || v < min || v > max)
       throw fallo{std::string(que) + " debe ser un número entero de " + std::to_string(min) + " a " +
-                  std::to_string(max) + ": " + w[i - 1]};
+                  std::to_string(max) + ": " + cita(w[i - 1])};
     return static_cast<int>(v);
   }
   std::string palabra(const char* que) {
@@ -98,7 +117,7 @@ struct renglon {
     return minusculas(w[i++]);
   }
   void fin() const {
-    if (quedan()) throw fallo{"sobra «" + w[i] + "»"};
+    if (quedan()) throw fallo{"sobra «" + cita(w[i]) + "»"};
   }
 };
 
@@ -119,7 +138,7 @@ bool opcion(renglon& r, const char* nombre, double min, double max, double& v) {
   if (n != nombre) return false;
   if (w.find('=') == std::string::npos) throw fallo{std::string(nombre) + " necesita un valor: " + nombre + "=N"};
   std::string valor = w.substr(w.find('=') + 1);
-  if (!numero(valor, v)) throw fallo{std::string(nombre) + " no es un número: " + valor};
+  if (!numero(valor, v)) throw fallo{std::string(nombre) + " no es un número: " + cita(valor)};
   entre(v, min, max, nombre);
   ++r.i;
   return true;
@@ -187,9 +206,10 @@ void elemento(renglon& r, leido& l, int numero_linea) {
     if (e == "muro") {
       d.muros.push_back(q);
     } else {
+      if (d.cajas.size() >= cajas_max) throw fallo{"demasiadas cajas (más de " + std::to_string(cajas_max) + ")"};
       caja_mundo c{q, 0.5};
       while (r.quedan())
-        if (!opcion(r, "masa", masa_min, masa_max, c.masa)) throw fallo{"opción desconocida de caja: " + r.w[r.i]};
+        if (!opcion(r, "masa", masa_min, masa_max, c.masa)) throw fallo{"opción desconocida de caja: " + cita(r.w[r.i])};
       d.cajas.push_back(c);
     }
   } else if (e == "linea") {
@@ -222,17 +242,17 @@ void elemento(renglon& r, leido& l, int numero_linea) {
       if (opcion(r, "ancho", robot_min, robot_max, d.ancho_robot)) continue;
       if (opcion(r, "via", 1, robot_max, d.via)) continue;
       if (opcion(r, "velocidad", 0.1, velocidad_max, d.velocidad)) continue;
-      throw fallo{"opción desconocida de robot: " + r.w[r.i]};
+      throw fallo{"opción desconocida de robot: " + cita(r.w[r.i])};
     }
   } else if (e == "motor") {
     // motor izquierda|derecha N [DERECHA|IZQUIERDA]
     std::string rueda = r.palabra("la rueda (izquierda o derecha)");
-    if (rueda != "izquierda" && rueda != "derecha") throw fallo{"la rueda debe ser izquierda o derecha: " + r.w[r.i - 1]};
+    if (rueda != "izquierda" && rueda != "derecha") throw fallo{"la rueda debe ser izquierda o derecha: " + cita(r.w[r.i - 1])};
     rueda_mundo m;
     m.motor = r.entero("el motor", 1, 4);
     if (r.quedan()) {
       std::string s = r.palabra("el sentido");
-      if (s != "derecha" && s != "izquierda") throw fallo{"el sentido debe ser DERECHA o IZQUIERDA: " + r.w[r.i - 1]};
+      if (s != "derecha" && s != "izquierda") throw fallo{"el sentido debe ser DERECHA o IZQUIERDA: " + cita(r.w[r.i - 1])};
       m.adelante_derecha = s == "derecha";
     }
     una_vez(rueda == "izquierda" ? l.motor_izq : l.motor_der, rueda == "izquierda" ? "motor izquierda" : "motor derecha");
@@ -246,7 +266,7 @@ void elemento(renglon& r, leido& l, int numero_linea) {
       std::string lado = r.palabra("LADO");
       auto it = std::find_if(std::begin(lados), std::end(lados), [&](const auto& p) { return lado == p.first; });
       if (it == std::end(lados))
-        throw fallo{"lado desconocido: " + r.w[r.i - 1] +
+        throw fallo{"lado desconocido: " + cita(r.w[r.i - 1]) +
                     " (delante_izquierda, delante_derecha, delante, detras, izquierda o derecha)"};
       s.lado = it->second;
     } else if (e == "sensor_linea") {
@@ -271,7 +291,7 @@ void elemento(renglon& r, leido& l, int numero_linea) {
     d.sensores.push_back(s);
     l.lineas_sensor.push_back(numero_linea);
   } else {
-    throw fallo{"elemento desconocido: " + r.w[0]};
+    throw fallo{"elemento desconocido: " + cita(r.w[0])};
   }
   r.fin();
 }

@@ -133,6 +133,9 @@ TEST(LecturaMundo, UnFicheroMaloSeRechazaEnUnaLinea) {
       {"obstaculo 2 0\n", "p.mundo:1: DISTANCIA debe estar entre 0.1 y 500: 0"},
       {"obstaculo 2 10 1 1\n", "p.mundo:1: falta RUMBO"},
       {"suelo 200 150\0 9\n"sv, "p.mundo:1: carácter nulo"},
+      {"mesa\x1b[2J 1\n", "p.mundo:1: elemento desconocido: mesa?[2J"},
+      {"suelo 200 1234567890123456789012345678901234567890\n",
+       "p.mundo:1: ALTO no es un número: 12345678901234567890123456789012..."},
   };
   for (const caso& c : casos) {
     std::string texto(c.texto);
@@ -154,6 +157,10 @@ TEST(LecturaMundo, DemasiadosElementos) {
   std::string error;
   EXPECT_FALSE(mundo_analizar(texto, "p.mundo", d, error));
   EXPECT_EQ(error, "p.mundo:2001: demasiados elementos (más de 2000)");
+  texto.clear();
+  for (int i = 0; i < 65; ++i) texto += "caja 10 10 5 5\n";
+  EXPECT_FALSE(mundo_analizar(texto, "p.mundo", d, error));
+  EXPECT_EQ(error, "p.mundo:65: demasiadas cajas (más de 64)");
   texto.clear();
   for (int i = 0; i < 33; ++i) texto += "parachoques 1 delante\n";
   EXPECT_FALSE(mundo_analizar(texto, "p.mundo", d, error));

@@ -21,7 +21,7 @@ constexpr float gravedad = 98.1f;  // units/s², for floor friction
 constexpr float agarre = 0.8f;
 constexpr float agarre_lateral = 4.0f;  // sideways they hardly slide at all
 constexpr float masa_robot = 1.0f;      // kg
-// A box on the floor: its friction, and what its turning is held back by.
+// A box slides on the floor against this friction.
 constexpr float roce_caja = 0.4f;
 constexpr float roce_contacto = 0.3f;  // between bodies
 
@@ -48,6 +48,18 @@ struct rayo : b2RayCastCallback {
     if (f->GetBody() == propio) return -1;
     tocado = true;
     return fraccion;
+  }
+};
+
+// Whether a point lies inside a body that is not the robot: a ray cast from inside a
+// polygon sees nothing, but a sensor pressed into a box sees it all the same.
+struct dentro : b2QueryCallback {
+  const b2Body* propio;
+  b2Vec2 p;
+  bool tocado = false;
+  bool ReportFixture(b2Fixture* f) override {
+    if (f->GetBody() != propio && f->TestPoint(p)) tocado = true;
+    return !tocado;
   }
 };
 
@@ -200,9 +212,17 @@ bool lado_tocado(const mundo& m, lado_robot lado) {
 }
 
 bool sobre_linea(const mundo& m, punto_mundo p) {
-  for (const linea_mundo& l : m.d.lineas)
-    for (std::size_t i = 0; i + 1 < l.puntos.size(); ++i)
-      if (distancia_a_tramo(p, l.puntos[i], l.puntos[i + 1]) <= l.grosor / 2) return true;
+  for (const linea_mundo& l : m.d.lineas) {
+    double r = l.grosor / 2;
+    for (std::size_t i = 0; i + 1 < l.puntos.size(); ++i) {
+      const punto_mundo &a = l.puntos[i], &b = l.puntos[i + 1];
+      // Most stretches of a long track lie far away: their bounding box says so cheaply.
+      if (p.x < std::min(a.x, b.x) - r || p.x > std::max(a.x, b.x) + r || p.y < std::min(a.y, b.y) - r ||
+          p.y > std::max(a.y, b.y) + r)
+        continue;
+      if (distancia_a_tramo(p, a, b) <= r) return true;
+    }
+  }
   return false;
 }
 
@@ -226,7 +246,16 @@ void leer_sensores(mundo& m) {
         rayo r;
         r.propio = m.robot;
         m.w.RayCast(&r, desde, hasta);
-        on = r.tocado;
+        dentro q;
+        q.propio = m.robot;
+        q.p = desde;
+        if (!r.tocado) {
+          b2AABB caja;
+          caja.lowerBound = desde - b2Vec2(0.01f, 0.01f);
+          caja.upperBound = desde + b2Vec2(0.01f, 0.01f);
+          m.w.QueryAABB(&q, caja);
+        }
+        on = r.tocado || q.tocado;
         break;
       }
     }
@@ -258,6 +287,9 @@ void parar_todo(mundo& m) {
 void paso(mundo& m) {
   traccion(m);
   m.w.Step(segundos_paso, 8, 3);
+  // Box2D never wraps a body's angle: a robot that spins for hours would lose precision.
+  float a = m.robot->GetAngle();
+  if (std::abs(a) > 64 * static_cast<float>(pi)) m.robot->SetTransform(m.robot->GetPosition(), std::remainder(a, 2 * static_cast<float>(pi)));
   m.t += mundo_paso_ns;
   leer_sensores(m);
   if (todo_quieto(m)) {

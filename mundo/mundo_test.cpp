@@ -87,6 +87,19 @@ TEST(Mundo, GiroSobreSuSitio) {
   EXPECT_EQ(mundo_ruedas(*m), (std::array<int, 2>{-1, 1}));
 }
 
+TEST(Mundo, GirarUnMinutoNoLoDescompone) {
+  auto m = crear("suelo 200 200\ninicio 100 100 0\n");
+  conducir(*m, gira_izquierda, 0, 60000 * ms);
+  pose_mundo antes = mundo_robot(*m);
+  conducir(*m, gira_izquierda, 60000 * ms, 100 * ms);
+  pose_mundo p = mundo_robot(*m);
+  EXPECT_GT(p.rumbo, -180);
+  EXPECT_LE(p.rumbo, 180);
+  EXPECT_NEAR(std::remainder(p.rumbo - antes.rumbo, 360), 0.1 * 4 * 180 / M_PI, 0.5) << "still 4 rad/s";
+  EXPECT_NEAR(p.x, 100, 0.5);
+  EXPECT_NEAR(p.y, 100, 0.5);
+}
+
 TEST(Mundo, LaParedLoParaYSuParachoquesSeEnciende) {
   auto m = crear("suelo 300 150\nmuro 100 0 10 150\ninicio 50 75 0\n");
   conducir(*m, adelante, 0, 1000 * ms);
@@ -198,6 +211,10 @@ TEST(Mundo, InterruptorDeObstaculoASuDistancia) {
   // A box counts as an obstacle too, and the sensor's own heading counts.
   auto c = crear("suelo 300 150\ncaja 100 100 10 10\ninicio 105 70 0\nobstaculo 2 30 0 0 90\n");
   EXPECT_EQ(mundo_entradas(*c), 0x02);
+  // Pressed into a box, it still sees the box.
+  auto e = crear("suelo 300 150\ncaja 100 70 10 10\ninicio 50 75 0\nobstaculo 3 5 7.5 0 0\n");
+  mundo_mover_robot(*e, {95, 75, 0});
+  EXPECT_EQ(mundo_entradas(*e), 0x04);
 }
 
 TEST(Mundo, LaMismaSecuenciaDaLasMismasPoses) {

@@ -400,6 +400,11 @@ TEST(LineaSimPanel, AccionesDelMundo) {
   httplib::Client c("127.0.0.1", std::stoi(puerto));
   c.set_read_timeout(5s);
   httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+  for (const char* a : {"robot_mover 1 2", "robot_mover 1 2 inf", "mundo_reiniciar 3"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << a;
+  }
   for (const char* a : {"robot_mover 120.5 40 90", "rastro_borrar"}) {
     auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
     ASSERT_TRUE(r);

@@ -99,7 +99,8 @@ TEST(MundoJson, LaPartefijaDelMundo) {
                              "obstaculo 5 20\n");
   EXPECT_EQ(mundo_json(d),
             R"({"suelo":[200,150],"paredes":[[0,0,50,50.25]],"muros":[[10,20,30,40]],)"
-            R"("lineas":[{"grosor":1.5,"puntos":[[0,0],[10,0],[10,10]]}],"robot_forma":{"largo":16,"ancho":12,"via":10},)"
+            R"("lineas":[{"grosor":1.5,"puntos":[[0,0],[10,0],[10,10]]}],"cajas":[[2,2]],)"
+            R"("robot_forma":{"largo":16,"ancho":12,"via":10},)"
             R"("sensores":[{"tipo":"parachoques","entrada":1,"x":8,"y":3,"lado":"delante_izquierda"},)"
             R"({"tipo":"linea","entrada":3,"x":7,"y":2},{"tipo":"obstaculo","entrada":5,"x":8,"y":0,"distancia":20,"rumbo":0}]})");
 }

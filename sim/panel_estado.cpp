@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/cableado.h"
 #include "sim/placa.h"
@@ -42,10 +43,22 @@ std::string num(double v) {
   return r == "-0" ? "0" : r;
 }
 
-// "x":..,"y":..,"rumbo":.. or, bare, x,y,rumbo.
-std::string pose_json(const pose_mundo& p, bool desnuda) {
-  if (desnuda) return num(p.x) + "," + num(p.y) + "," + num(p.rumbo);
-  return "\"x\":" + num(p.x) + ",\"y\":" + num(p.y) + ",\"rumbo\":" + num(p.rumbo);
+// [a,b,...]
+std::string numeros(std::initializer_list<double> v) {
+  std::string r = "[";
+  for (double x : v) {
+    if (r.size() > 1) r.push_back(',');
+    r.append(num(x));
+  }
+  r.push_back(']');
+  return r;
+}
+
+// "x":..,"y":..,"rumbo":..
+std::string pose_json(const pose_mundo& p) {
+  std::string r = "\"x\":";
+  r.append(num(p.x)).append(",\"y\":").append(num(p.y)).append(",\"rumbo\":").append(num(p.rumbo));
+  return r;
 }
 
 const char* nombre_tipo(tipo_sensor t) {
@@ -126,12 +139,12 @@ std::string estado_json(const estado_panel& e) {
   s.append(",\"tx\":").append(std::to_string(e.tramas_placa));
   if (e.mundo) {
     s.append(",\"mundo\":").append(*e.mundo);
-    s.append(",\"robot\":{").append(pose_json(e.robot, false));
+    s.append(",\"robot\":{").append(pose_json(e.robot));
     s.append(",\"ruedas\":[").append(std::to_string(e.ruedas[0])).append(",").append(std::to_string(e.ruedas[1]));
     s.push_back(']');
     lista("sensores", e.sensores.size(), [&](std::size_t i) { return std::string(e.sensores[i] ? "true" : "false"); });
     s.push_back('}');
-    lista("cajas", e.cajas.size(), [&](std::size_t i) { return "[" + pose_json(e.cajas[i], true) + "]"; });
+    lista("cajas", e.cajas.size(), [&](std::size_t i) { return numeros({e.cajas[i].x, e.cajas[i].y, e.cajas[i].rumbo}); });
     s.append(",\"rastro\":").append(std::to_string(e.rastro));
   }
   s.push_back('}');
@@ -139,58 +152,69 @@ std::string estado_json(const estado_panel& e) {
 }
 
 std::string mundo_json(const descripcion_mundo& d) {
-  std::string s = "{\"suelo\":[" + num(d.ancho) + "," + num(d.alto) + "]";
+  // Built by appending only: GCC 12 at -O3 warns falsely on a literal + a string.
+  std::string s;
   auto lista = [&](const char* nombre, std::size_t n, auto elemento) {
     s.append(",\"").append(nombre).append("\":[");
     for (std::size_t i = 0; i < n; ++i) {
       if (i) s.push_back(',');
-      s.append(elemento(i));
+      elemento(i);
     }
     s.push_back(']');
   };
+  auto campo = [&](const char* nombre, double v) { s.append(",\"").append(nombre).append("\":").append(num(v)); };
+  s.append("{\"suelo\":").append(numeros({d.ancho, d.alto}));
   lista("paredes", d.paredes.size(), [&](std::size_t i) {
     const pared_mundo& p = d.paredes[i];
-    return "[" + num(p.a.x) + "," + num(p.a.y) + "," + num(p.b.x) + "," + num(p.b.y) + "]";
+    s.append(numeros({p.a.x, p.a.y, p.b.x, p.b.y}));
   });
   lista("muros", d.muros.size(), [&](std::size_t i) {
     const rect_mundo& r = d.muros[i];
-    return "[" + num(r.x) + "," + num(r.y) + "," + num(r.ancho) + "," + num(r.alto) + "]";
+    s.append(numeros({r.x, r.y, r.ancho, r.alto}));
   });
   lista("lineas", d.lineas.size(), [&](std::size_t i) {
     const linea_mundo& l = d.lineas[i];
-    std::string r = "{\"grosor\":" + num(l.grosor) + ",\"puntos\":[";
-    for (std::size_t k = 0; k < l.puntos.size(); ++k)
-      r += (k ? ",[" : "[") + num(l.puntos[k].x) + "," + num(l.puntos[k].y) + "]";
-    return r + "]}";
+    s.append("{\"grosor\":").append(num(l.grosor)).append(",\"puntos\":[");
+    for (std::size_t k = 0; k < l.puntos.size(); ++k) {
+      if (k) s.push_back(',');
+      s.append(numeros({l.puntos[k].x, l.puntos[k].y}));
+    }
+    s.append("]}");
   });
-  s += ",\"robot_forma\":{\"largo\":" + num(d.largo) + ",\"ancho\":" + num(d.ancho_robot) + ",\"via\":" + num(d.via) + "}";
+  // The boxes' sizes, in file order; where they are now is the state's "cajas".
+  lista("cajas", d.cajas.size(), [&](std::size_t i) { s.append(numeros({d.cajas[i].r.ancho, d.cajas[i].r.alto})); });
+  s.append(",\"robot_forma\":{\"largo\":").append(num(d.largo));
+  campo("ancho", d.ancho_robot);
+  campo("via", d.via);
+  s.push_back('}');
   lista("sensores", d.sensores.size(), [&](std::size_t i) {
     const sensor_mundo& e = d.sensores[i];
-    std::string r = "{\"tipo\":\"" + std::string(nombre_tipo(e.tipo)) + "\",\"entrada\":" + std::to_string(e.entrada);
-    switch (e.tipo) {
-      case tipo_sensor::parachoques: {
-        // Drawn at the middle of its stretch of the body's outline.
-        double x = 0, y = 0, l = d.largo / 2, a = d.ancho_robot / 2;
-        switch (e.lado) {
-          case lado_robot::delante_izquierda: x = l, y = a / 2; break;
-          case lado_robot::delante_derecha: x = l, y = -a / 2; break;
-          case lado_robot::delante: x = l; break;
-          case lado_robot::detras: x = -l; break;
-          case lado_robot::izquierda: y = a; break;
-          case lado_robot::derecha: y = -a; break;
-        }
-        r += ",\"x\":" + num(x) + ",\"y\":" + num(y) + ",\"lado\":\"" + std::string(nombre_lado(e.lado)) + "\"";
-        break;
+    s.append("{\"tipo\":\"").append(nombre_tipo(e.tipo)).append("\",\"entrada\":").append(std::to_string(e.entrada));
+    double x = e.x, y = e.y;
+    if (e.tipo == tipo_sensor::parachoques) {
+      // Drawn at the middle of its stretch of the body's outline.
+      double l = d.largo / 2, a = d.ancho_robot / 2;
+      x = 0, y = 0;
+      switch (e.lado) {
+        case lado_robot::delante_izquierda: x = l, y = a / 2; break;
+        case lado_robot::delante_derecha: x = l, y = -a / 2; break;
+        case lado_robot::delante: x = l; break;
+        case lado_robot::detras: x = -l; break;
+        case lado_robot::izquierda: y = a; break;
+        case lado_robot::derecha: y = -a; break;
       }
-      case tipo_sensor::linea: r += ",\"x\":" + num(e.x) + ",\"y\":" + num(e.y); break;
-      case tipo_sensor::obstaculo:
-        r += ",\"x\":" + num(e.x) + ",\"y\":" + num(e.y) + ",\"distancia\":" + num(e.distancia) +
-             ",\"rumbo\":" + num(e.rumbo);
-        break;
     }
-    return r + "}";
+    campo("x", x);
+    campo("y", y);
+    if (e.tipo == tipo_sensor::parachoques) s.append(",\"lado\":\"").append(nombre_lado(e.lado)).append("\"");
+    if (e.tipo == tipo_sensor::obstaculo) {
+      campo("distancia", e.distancia);
+      campo("rumbo", e.rumbo);
+    }
+    s.push_back('}');
   });
-  return s + "}";
+  s.push_back('}');
+  return s;
 }
 
 void tablon_publicar(tablon_panel& t, const estado_panel& e) {

@@ -50,7 +50,8 @@ estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint
 // already decoded through the board's wiring.
 std::string estado_json(const estado_panel& e);
 
-// A world's fixed part as the page draws it: floor, walls, muros, lines, the robot's shape and sensors.
+// A world's fixed part as the page draws it: floor, walls, muros, lines, the boxes' sizes, the
+// robot's shape and its sensors.
 std::string mundo_json(const descripcion_mundo& d);
 
 // The latest published record and its version. The board publishes under a short
