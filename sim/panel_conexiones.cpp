@@ -11,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -97,19 +98,31 @@ class flujo_socket final : public httplib::Stream {
   std::size_t inicio_ = 0, fin_ = 0;
 };
 
+// Set while a connection is handled in the accepting thread because no thread of
+// its own could be had: it is refused at once, so that accepting goes on.
+thread_local bool sin_hilo = false;
+
 // A thread for each connection. Finished threads are joined as new ones start, and
 // all of them when the server stops.
 class hilo_por_conexion final : public httplib::TaskQueue {
  public:
   void enqueue(std::function<void()> fn) override {
-    std::lock_guard lk(m_);
+    std::unique_lock lk(m_);
     recoger();
     auto t = tareas_.emplace(tareas_.end());
-    t->hilo = std::thread([this, t, fn = std::move(fn)] {
+    try {
+      t->hilo = std::thread([this, t, fn] {
+        fn();
+        std::lock_guard lk(m_);
+        t->hecha = true;
+      });
+    } catch (const std::system_error&) {
+      tareas_.erase(t);
+      lk.unlock();
+      sin_hilo = true;
       fn();
-      std::lock_guard lk(m_);
-      t->hecha = true;
-    });
+      sin_hilo = false;
+    }
   }
 
   void shutdown() override {
@@ -187,7 +200,7 @@ void servidor_panel::cortar_conexiones() {
 }
 
 bool servidor_panel::process_and_close_socket(int s) {
-  if (!entrar(s)) {
+  if (sin_hilo || !entrar(s)) {
     bool cortadas;
     {
       std::lock_guard lk(m_);

@@ -21,6 +21,7 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
+#include "sim/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
 #include "tests/cliente_panel.h"
 #include "tests/temporal.h"
@@ -453,6 +454,26 @@ TEST_F(Panel, StreamsBeyondTheBoundAreRefusedClearly) {
     visto = otra.leer_hasta("data: ", 1s);
   }
   EXPECT_NE(visto.find("\"entradas\":[0,0,0,0,0,1,0,0]"), std::string::npos) << visto;
+}
+
+// Past the bound on open connections a new one is answered 503 in words and closed
+// at once, rather than queued behind the others; a freed place is taken again.
+TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
+  const std::size_t limite = limites_conexiones{}.conexiones;
+  {
+    clientes_lentos callados(puerto, static_cast<int>(limite), "", 100ms);
+    ASSERT_EQ(callados.abiertos(), static_cast<int>(limite));
+    std::this_thread::sleep_for(200ms);  // every one accepted by now
+    conexion_panel otra(puerto);
+    std::string r = otra.leer_hasta("\n\n", 1s);
+    EXPECT_EQ(r.rfind("HTTP/1.1 503 ", 0), 0u) << r;
+    EXPECT_NE(r.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << r;
+    EXPECT_TRUE(r.ends_with("\r\n\r\ndemasiadas conexiones\n")) << r;
+    EXPECT_TRUE(otra.colgada_en(1s));
+  }
+  auto r = accion("entrada 7 on");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
 }
 
 // Every answer tells the browser not to guess its type, refusals included.

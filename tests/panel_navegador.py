@@ -203,6 +203,19 @@ def latch_compartido(driver, direccion, term):
     driver.switch_to.window(primera)
 
 
+def arbol_accesible(driver):
+    """What a screen reader gets from the page: (role, name, checked or pressed) of each node."""
+    nodos = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    arbol = []
+    for n in nodos:
+        if n.get("ignored"):
+            continue
+        estado = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
+        arbol.append((n.get("role", {}).get("value"), n.get("name", {}).get("value"),
+                      estado.get("checked", estado.get("pressed"))))
+    return arbol
+
+
 def fase_legible(driver):
     """The phase names what the chip runs, and the steps of its row read apart."""
     esperar_texto(driver, "fase", "SERVIDOR EN MARCHA")
@@ -215,6 +228,9 @@ def fase_legible(driver):
         comprobar(a["right"] <= b["left"] or a["bottom"] <= b["top"], "phase steps overlap: %r %r" % (a, b))
     comprobar(driver.find_element(By.ID, "paso-programa").get_attribute("class") == "paso actual",
               "the running step is not marked")
+    textos = [nombre for rol, nombre, _ in arbol_accesible(driver) if rol == "StaticText"]
+    comprobar(any(textos[i:i + 4] == ["RESET", "ARRANQUE", "CARGA", "MARCHA"] for i in range(len(textos))),
+              "a screen reader does not get the phase steps one by one: %r" % textos)
 
 
 def controles_accesibles(driver):
@@ -227,6 +243,11 @@ def controles_accesibles(driver):
         comprobar(f.tag_name == "button" and f.get_attribute("role") == "switch" and
                   f.get_attribute("aria-checked") in ("true", "false"), "fijar-%d is no switch" % n)
         comprobar(p.value_of_css_property("touch-action") == "none", "pulsador-%d takes touch gestures" % n)
+    arbol = arbol_accesible(driver)
+    for n in range(1, 9):
+        comprobar(("button", "Entrada %d" % n, "false") in arbol, "no pressed state for input %d: %r" % (n, arbol))
+        comprobar(("switch", "Fijar entrada %d" % n, "false") in arbol, "no latch switch for input %d" % n)
+    comprobar(("switch", "Alimentación", "true") in arbol, "no power switch, on")
     a = driver.find_element(By.ID, "alimentacion")
     comprobar(a.tag_name == "button" and a.get_attribute("aria-checked") == "true", "the power switch")
     comprobar(driver.find_element(By.ID, "reset").tag_name == "button", "RESET")

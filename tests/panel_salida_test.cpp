@@ -2,8 +2,6 @@
 // clients are still connected, the program is gone within a second of its last line.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "tests/cliente_panel.h"
 #include "tests/velko_prueba.h"
 
@@ -14,12 +12,16 @@ class panel_salida : public prueba_velko {};
 TEST_F(panel_salida, TheProgramEndsAtOnceWhateverClientsAreConnected) {
   arrancar("SALIDA(1,ON);\n", "cargada,panel", {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar("PUERTO: COM1")) << term.pantalla();
-  std::smatch m;
+  // "Panel de la placa: http://127.0.0.1:PORT/?t=KEY"
+  const std::string prefijo = "Panel de la placa: http://127.0.0.1:";
   std::string pantalla = term.pantalla();
-  ASSERT_TRUE(std::regex_search(pantalla, m, std::regex("Panel de la placa: http://127\\.0\\.0\\.1:([0-9]+)(/\\?t=[0-9a-f]{32})")))
-      << pantalla;
-  int puerto = std::stoi(m[1]);
-  std::string ruta = m[2];
+  std::size_t inicio = pantalla.find(prefijo);
+  ASSERT_NE(inicio, std::string::npos) << pantalla;
+  inicio += prefijo.size();
+  std::size_t barra = pantalla.find("/?t=", inicio);
+  ASSERT_NE(barra, std::string::npos) << pantalla;
+  int puerto = std::stoi(pantalla.substr(inicio, barra - inicio));
+  std::string ruta = pantalla.substr(barra, 4 + 32);
 
   // A page whose stream nobody reads, and clients sending their requests a byte at a
   // time: each arrives within the server's time for it, so none is dropped before the end.
