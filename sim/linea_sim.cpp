@@ -8,8 +8,11 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/cableado.h"
+#include "sim/mundo_placa.h"
 #include "sim/opciones.h"
 #include "sim/panel.h"
 #include "sim/panel_estado.h"
@@ -31,6 +34,9 @@ constexpr instante quietud = 100'000'000;  // quiet this long after the PC's las
 // view (its trace, its panel) may grow if a wake-up is ever missed.
 constexpr instante rebanada_ociosa = 100'000'000;
 
+// While the robot moves, the panel is brought up to date at least this often.
+constexpr instante rebanada_mundo = 25'000'000;
+
 // PC events are stamped this far past what the board has run, so that one
 // instruction's overshoot never lies beyond a byte's start edge.
 constexpr instante margen = 50'000;
@@ -47,6 +53,12 @@ constexpr auto holgura_cierre = std::chrono::seconds(1);
 // stop bit, 9 + 9/16 bit times after the start edge; waking a little later, at
 // 9.6, finds it taken.
 constexpr double bits_hasta_entrega = 9.6;
+
+// A panel action, stamped with the board time it arrived at.
+struct accion {
+  instante t;
+  suceso s;
+};
 
 struct orden {
   enum class tipo : std::uint8_t { trama, dtr, baudios };
@@ -65,8 +77,13 @@ class linea_sim final : public linea {
         con_panel_(o.panel) {
     origen_ = reloj_sim::now();
     placa_iniciar(p_, tr_.get());
+    p_.config = o.config;
     if (ondas_) placa_grabar_ondas(p_, *ondas_);
-    placa_fijar_entradas(p_, o.entradas);
+    if (o.descripcion) {
+      mundo_ = std::make_unique<mundo_placa>();
+      mundo_placa_iniciar(*mundo_, *o.descripcion, tr_.get());
+    }
+    fijar_entradas(o.entradas);
     if (o.cargada) placa_encender_cargada(p_, imagen);
     else if (!o.apagada) placa_encender(p_);
     rx_pc_.bit = bit_pc_;
@@ -83,7 +100,7 @@ class linea_sim final : public linea {
         puerto, tablon_,
         [this](const suceso& s) {
           std::lock_guard lk(m_);
-          acciones_.push_back(s);
+          acciones_.push_back(accion{sello(), s});
           despertar_.notify_one();
         },
         direccion, error);
@@ -164,6 +181,7 @@ class linea_sim final : public linea {
   // The board and the PC's receiver up to `t`.
   void avanzar(instante t) {
     placa_avanzar(p_, t);
+    if (mundo_) mundo_placa_motores(*mundo_, placa_pines(p_)[puerto_b], t);
     muestreador_avanzar(rx_pc_, p_.s.txd, t, entregar, this);
     onda_podar(p_.s.txd, rx_pc_.f == muestreador::fase::en_trama ? rx_pc_.inicio : rx_pc_.pos);
   }
@@ -179,20 +197,39 @@ class linea_sim final : public linea {
     }
   }
 
+  // The input pins: low where the option, a scenario or the panel holds an input on
+  // (`nivel`), or where a sensor of the world is on.
+  void fijar_entradas(std::uint8_t nivel) {
+    entradas_ = nivel;
+    std::uint8_t bajas = mundo_ ? mundo_placa_entradas(*mundo_) : 0;
+    placa_fijar_entradas(p_, static_cast<std::uint8_t>(nivel & ~bajas));
+  }
+
   void aplicar(const suceso& s) {
+    instante t = placa_ahora(p_);
     switch (s.tipo) {
-      case tipo_suceso::entradas: placa_fijar_entradas(p_, s.valor); break;
+      case tipo_suceso::entradas: fijar_entradas(s.valor); break;
       case tipo_suceso::entrada: {
         auto bit = static_cast<std::uint8_t>(1u << (s.valor - 1));
-        placa_fijar_entradas(p_, static_cast<std::uint8_t>(s.pulsada ? p_.entradas & ~bit : p_.entradas | bit));
+        fijar_entradas(static_cast<std::uint8_t>(s.pulsada ? entradas_ & ~bit : entradas_ | bit));
         break;
       }
+      case tipo_suceso::robot_mover:
+        if (mundo_) mundo_placa_mover(*mundo_, pose_mundo{s.x, s.y, s.rumbo}, t);
+        break;
+      case tipo_suceso::mundo_reiniciar:
+        if (mundo_) mundo_placa_reiniciar(*mundo_, t);
+        break;
+      case tipo_suceso::rastro_borrar:
+        if (mundo_) mundo_placa_borrar_rastro(*mundo_, t);
+        break;
       case tipo_suceso::reset: placa_pulsar_reset(p_); break;
       case tipo_suceso::apagar: placa_apagar(p_); break;
       case tipo_suceso::encender: placa_encender(p_); break;
       case tipo_suceso::ruido: sci_ruido(p_.s, s.valor, placa_ahora(p_)); break;
       case tipo_suceso::porta: placa_fijar_pin_a(p_, s.valor, s.alto); break;
     }
+    if (mundo_) fijar_entradas(entradas_);
   }
 
   // When the PC's receiver may next have something to hand over.
@@ -203,58 +240,21 @@ class linea_sim final : public linea {
     return bajada + static_cast<instante>(bits_hasta_entrega * rx_pc_.bit);
   }
 
+  // The board thread: take what arrived, run the board up to now, publish what it
+  // shows, sleep until the next thing that needs it.
   void correr() {
-    std::vector<orden> pendientes;  // DTR and rate changes, in time order
-    std::size_t siguiente = 0;      // next scenario event
-    instante ultimo_pc = 0;         // when the PC last did something on the line
     std::unique_lock lk(m_);
     while (!parar_) {
       instante objetivo = ahora();
       horizonte_ = objetivo + margen;
-      if (!ordenes_.empty()) ultimo_pc = objetivo;
-      for (const orden& o : ordenes_) {
-        if (o.que == orden::tipo::trama) {
-          onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
-          ++tramas_pc_;
-        } else {
-          pendientes.push_back(o);
-        }
-      }
-      ordenes_.clear();
-      std::vector<suceso> acciones(acciones_.begin(), acciones_.end());
-      acciones_.clear();
+      tomar_llegado(objetivo);
       hueco_.notify_all();
       lk.unlock();
 
-      // Every event up to the target, in time order, each with the board run up to it.
-      for (;;) {
-        instante te = siempre;
-        bool es_suceso = false;
-        if (!pendientes.empty()) te = pendientes.front().t;
-        if (siguiente < sucesos_.size() && desde_ms(sucesos_[siguiente].ms) < te) {
-          te = desde_ms(sucesos_[siguiente].ms);
-          es_suceso = true;
-        }
-        if (te > objetivo) break;
-        avanzar(te);
-        if (es_suceso) {
-          aplicar(sucesos_[siguiente++]);
-        } else {
-          aplicar(pendientes.front());
-          pendientes.erase(pendientes.begin());
-        }
-      }
-      for (const suceso& a : acciones) aplicar(a);
-      avanzar(objetivo);
-      vcd_volcar(ondas_.get(), objetivo);
-      publicar_panel();
+      correr_hasta(objetivo);
+      publicar(objetivo);
+      instante despierta = proxima_despertada(objetivo);
 
-      bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
-      instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
-      if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
-      despierta = std::min(despierta, proxima_entrega());
-      if (siguiente < sucesos_.size()) despierta = std::min(despierta, desde_ms(sucesos_[siguiente].ms));
-      if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();
       corrido_ = objetivo;
       hueco_.notify_all();
@@ -262,9 +262,89 @@ class linea_sim final : public linea {
     }
   }
 
+  // Under m_: the PC's frames go onto the wire at their start edges; DTR and rate
+  // changes and the panel's actions wait for the board to reach their stamps.
+  void tomar_llegado(instante objetivo) {
+    if (!ordenes_.empty()) ultimo_pc_ = objetivo;
+    for (const orden& o : ordenes_) {
+      if (o.que == orden::tipo::trama) {
+        onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
+        ++tramas_pc_;
+      } else {
+        pendientes_.push_back(o);
+      }
+    }
+    ordenes_.clear();
+    for (const accion& a : acciones_) acciones_pendientes_.push_back(a);
+    acciones_.clear();
+  }
+
+  // Where the next event waiting for the board comes from, and when; the world's
+  // steps among them unless `con_mundo` is off.
+  enum class fuente : std::uint8_t { ninguna, orden, accion, guion, mundo };
+  std::pair<instante, fuente> proximo_evento(bool con_mundo = true) const {
+    std::pair<instante, fuente> r{siempre, fuente::ninguna};
+    auto mirar = [&](instante t, fuente f) {
+      if (t < r.first) r = {t, f};
+    };
+    if (!pendientes_.empty()) mirar(pendientes_.front().t, fuente::orden);
+    if (!acciones_pendientes_.empty()) mirar(acciones_pendientes_.front().t, fuente::accion);
+    if (siguiente_ < sucesos_.size()) mirar(desde_ms(sucesos_[siguiente_].ms), fuente::guion);
+    if (mundo_ && con_mundo) mirar(mundo_placa_proximo(*mundo_), fuente::mundo);
+    return r;
+  }
+
+  // Every event up to `hasta`, in time order, each with the board run up to it; then the board up to `hasta`.
+  void correr_hasta(instante hasta) {
+    for (;;) {
+      auto [t, f] = proximo_evento();
+      if (f == fuente::ninguna || t > hasta) break;
+      avanzar(t);
+      switch (f) {
+        case fuente::orden:
+          aplicar(pendientes_.front());
+          pendientes_.pop_front();
+          break;
+        case fuente::accion:
+          aplicar(acciones_pendientes_.front().s);
+          acciones_pendientes_.pop_front();
+          break;
+        case fuente::guion: aplicar(sucesos_[siguiente_++]); break;
+        case fuente::mundo:
+          mundo_placa_paso(*mundo_, t);
+          fijar_entradas(entradas_);
+          break;
+        case fuente::ninguna: break;
+      }
+    }
+    avanzar(hasta);
+  }
+
+  // What shows the board, brought up to `hasta`: the waveform file and the panel.
+  void publicar(instante hasta) {
+    vcd_volcar(ondas_.get(), hasta);
+    publicar_panel();
+  }
+
+  // The board needs its thread again at the earliest of: the next slice (short while
+  // the PC is busy on the line, longer while it is quiet, and while the chip only
+  // waits, when its wait ends), the PC's receiver taking a frame, or the next event.
+  instante proxima_despertada(instante objetivo) const {
+    bool quieta = objetivo - ultimo_pc_ > quietud && sci_quieta(p_.s);
+    instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
+    if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
+    despierta = std::min({despierta, proxima_entrega(), proximo_evento(false).first});
+    // The world steps in the board's time whenever the board runs; it wakes the board
+    // only for the panel's sake, often enough that the robot moves smoothly there.
+    if (mundo_ && con_panel_ && mundo_placa_proximo(*mundo_) != siempre)
+      despierta = std::min(despierta, objetivo + rebanada_mundo);
+    return despierta;
+  }
+
   void publicar_panel() {
     if (!con_panel_) return;
     estado_panel e = foto_panel(p_, tramas_pc_, tramas_placa_);
+    if (mundo_) foto_mundo(*mundo_, e);
     if (e == publicado_) return;
     publicado_ = e;
     tablon_publicar(tablon_, e);
@@ -280,7 +360,7 @@ class linea_sim final : public linea {
   std::mutex m_;
   std::condition_variable despertar_, hueco_;
   std::deque<orden> ordenes_;
-  std::deque<suceso> acciones_;  // from the panel, not yet applied
+  std::deque<accion> acciones_;  // from the panel, not yet taken by the board thread
   instante horizonte_ = margen;
   bool parar_ = false;
   bool cerrando_ = false;
@@ -291,6 +371,12 @@ class linea_sim final : public linea {
 
   // The board thread's own.
   placa p_;
+  std::deque<orden> pendientes_;           // DTR and rate changes, in time order
+  std::deque<accion> acciones_pendientes_;  // the panel's, in time order
+  std::size_t siguiente_ = 0;               // next scenario event
+  std::unique_ptr<mundo_placa> mundo_;      // null without a world
+  std::uint8_t entradas_ = 0xFF;            // the inputs held on, as pin levels, the world's sensors aside
+  instante ultimo_pc_ = 0;                  // when the PC last did something on the line
   bool con_panel_;
   estado_panel publicado_;
   std::uint32_t tramas_pc_ = 0, tramas_placa_ = 0;

@@ -1,7 +1,9 @@
 #include "sim/linea_sim.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -203,13 +205,17 @@ TEST_F(LineaSim, ByteAOtroRitmoNoLlegaComoEs) {
   abrir_servidor();
   ASSERT_TRUE(vivo());
   l->fijar_baudios(1200);
-  rx.vaciar();
   l->enviar('D');
   std::this_thread::sleep_for(100ms);
   l->fijar_baudios(9600);
-  // Whatever the server took from that frame, it did not answer it as an alive query.
-  std::lock_guard lk(rx.m);
-  for (int c : rx.llegados) EXPECT_NE(c, 0x4A);
+  std::this_thread::sleep_for(50ms);
+  l->cerrar();
+  // The server answers an alive query by writing 0x4A into SCDR ($102F): once for the
+  // query at the right rate, never for the frame it took at another.
+  int respuestas = 0;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"write\", \"addr\": 4143, \"val\": 74")) ++respuestas;
+  EXPECT_EQ(respuestas, 1);
 }
 
 TEST_F(LineaSim, EntradasDesdeOpcionYGuion) {
@@ -298,6 +304,135 @@ TEST_F(LineaSim, CerrarDejaLlegarLoYaEnviado) {
   escribir(0x1004, {0x0C});
   l->cerrar();
   EXPECT_TRUE(contiene(lineas(traza), "\"ev\": \"write\", \"addr\": 4100, \"val\": 12"));
+}
+
+// A panel action takes effect at the board time it arrives, never earlier: each press
+// and release of an input is traced no earlier than the moment it was posted, however
+// long the idle board had slept before.
+TEST(LineaSimPanel, LaAccionActuaCuandoLlega) {
+  carpeta_temporal carpeta;
+  receptor_prueba rx;
+  std::string error, aviso, traza = carpeta.de("traza.jsonl");
+  auto l = abrir_linea_sim("cargada,panel,traza=" + traza, imagen_servidor.data(), rx, error, &aviso);
+  // The line's time starts before abrir_linea_sim returns: a time measured from here
+  // on is never later than the board's own.
+  auto origen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(l) << error;
+  const std::string prefijo = "Panel de la placa: http://127.0.0.1:";
+  ASSERT_EQ(aviso.rfind(prefijo, 0), 0u) << aviso;
+  std::size_t barra = aviso.find("/?t=");
+  ASSERT_NE(barra, std::string::npos) << aviso;
+  std::string puerto = aviso.substr(prefijo.size(), barra - prefijo.size());
+  std::string token = aviso.substr(barra + 4);
+  httplib::Client c("127.0.0.1", std::stoi(puerto));
+  c.set_read_timeout(5s);
+  httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+
+  std::vector<double> enviadas;  // seconds from the line's opening, at the latest
+  for (int i = 0; i < 6; ++i) {
+    // Long enough for the quiet board to fall into its longest sleeps between actions.
+    std::this_thread::sleep_for(std::chrono::milliseconds(230 + 37 * i));
+    enviadas.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - origen).count());
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, i % 2 ? "entrada 3 off" : "entrada 3 on", "text/plain");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 204);
+  }
+  std::this_thread::sleep_for(150ms);
+  l->cerrar();
+  std::vector<double> trazadas;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"entradas\"")) trazadas.push_back(std::stod(linea.substr(linea.find(':') + 1)));
+  ASSERT_EQ(trazadas.size(), enviadas.size());
+  for (std::size_t i = 0; i < enviadas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(trazadas[i], enviadas[i]) << "the action acted before it was posted";
+    EXPECT_LT(trazadas[i], enviadas[i] + 1.0);
+  }
+}
+
+// The board on a robot: the motor pins that the server writes drive it onto a line,
+// whose sensors pull the input pins low beside the option's own hold; the trace
+// follows the robot.
+TEST_F(LineaSim, ElMundoDesdeLosMotoresHastaLasEntradas) {
+  std::string mundo = carpeta.de("pista.mundo");
+  std::ofstream(mundo) << "suelo 300 150\nlinea 2 100 0 100 150\ninicio 85 75 0\n";
+  abrir_servidor(",entradas=7F,mundo=" + mundo);
+  ASSERT_TRUE(vivo());
+  EXPECT_EQ(leer(0x1003, 1), std::vector<int>{0x7F}) << "off the line: only input 8, held by the option";
+  escribir(0x1004, {0x0F});  // motors 1 and 2 on, DERECHA: both wheels forward
+  // From x 85 the sensors, 6.5 cm ahead, reach the line's edge at 99 after 7.5 cm: under half a second.
+  auto inicio = std::chrono::steady_clock::now();
+  std::vector<int> v;
+  while (std::chrono::steady_clock::now() - inicio < 3s) {
+    v = leer(0x1003, 1);
+    if (v == std::vector<int>{0x73}) break;
+  }
+  EXPECT_EQ(v, std::vector<int>{0x73}) << "inputs 3 and 4 on over the line, input 8 still held";
+  escribir(0x1004, {0x00});
+  std::this_thread::sleep_for(100ms);
+  l->cerrar();
+  std::vector<double> xs;
+  bool nivel = false;
+  for (const std::string& linea : lineas(traza)) {
+    if (contiene({linea}, "\"ev\": \"robot\"")) xs.push_back(std::stod(linea.substr(linea.find("\"x\": ") + 5)));
+    nivel = nivel || contiene({linea}, "\"ev\": \"entradas\", \"val\": 115");
+  }
+  ASSERT_GE(xs.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << "forward all the way";
+  EXPECT_GT(xs.back(), 92.4);
+  EXPECT_LT(xs.back(), 100) << "stopped soon after the motors";
+  EXPECT_TRUE(nivel) << "the sensors' change traced as the input pins' level";
+}
+
+// The page's world actions reach the world through the board's event path: traced,
+// and seen in the panel's stream.
+TEST(LineaSimPanel, AccionesDelMundo) {
+  carpeta_temporal carpeta;
+  receptor_prueba rx;
+  std::string mundo = carpeta.de("sala.mundo"), traza = carpeta.de("traza.jsonl");
+  std::ofstream(mundo) << "suelo 200 150\ncaja 150 20 10 10\ninicio 50 75 0\n";
+  std::string error, aviso;
+  auto l = abrir_linea_sim("cargada,panel,mundo=" + mundo + ",traza=" + traza, imagen_servidor.data(), rx, error, &aviso);
+  ASSERT_TRUE(l) << error;
+  std::size_t dos_puntos = aviso.rfind(':'), barra = aviso.find("/?t=");
+  ASSERT_NE(barra, std::string::npos) << aviso;
+  std::string puerto = aviso.substr(dos_puntos + 1, barra - dos_puntos - 1), token = aviso.substr(barra + 4);
+  httplib::Client c("127.0.0.1", std::stoi(puerto));
+  c.set_read_timeout(5s);
+  httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+  for (const char* a : {"robot_mover 1 2", "robot_mover 1 2 inf", "mundo_reiniciar 3"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << a;
+  }
+  for (const char* a : {"robot_mover 120.5 40 90", "rastro_borrar"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204) << a;
+  }
+  std::string visto;
+  auto fin = std::chrono::steady_clock::now() + 5s;
+  const std::string buscado = "\"robot\":{\"x\":120.5,\"y\":40,\"rumbo\":90,\"ruedas\":[0,0]";
+  c.Get(("/estado?t=" + token).c_str(), [&](const char* d, std::size_t n) {
+    visto.append(d, n);
+    bool hecho = visto.find(buscado) != std::string::npos && visto.find("\"rastro\":1}") != std::string::npos;
+    return !hecho && std::chrono::steady_clock::now() < fin;
+  });
+  EXPECT_NE(visto.find(buscado), std::string::npos) << visto.substr(visto.size() > 800 ? visto.size() - 800 : 0);
+  EXPECT_NE(visto.find("\"mundo\":{\"suelo\":[200,150]"), std::string::npos);
+  EXPECT_NE(visto.find("\"cajas\":[[155,25,0]]"), std::string::npos);
+  auto r = c.Post(("/accion?t=" + token).c_str(), cab, "mundo_reiniciar", "text/plain");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  std::this_thread::sleep_for(100ms);
+  l->cerrar();
+  std::vector<std::string> robot;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"robot\"") || contiene({linea}, "\"ev\": \"rastro\""))
+      robot.push_back(linea.substr(linea.find("\"ev\"")));
+  EXPECT_EQ(robot, (std::vector<std::string>{"\"ev\": \"robot\", \"x\": 120.50, \"y\": 40.00, \"rumbo\": 90.00}",
+                                             "\"ev\": \"rastro\", \"val\": 1}", "\"ev\": \"rastro\", \"val\": 2}",
+                                             "\"ev\": \"robot\", \"x\": 50.00, \"y\": 75.00, \"rumbo\": 0.00}"}));
 }
 
 TEST(LineaSimCierre, CerrarEsIdempotenteYCallaLaLinea) {

@@ -3,6 +3,7 @@
 // pseudo-vectors, the COP reset, and an input capture driven by a scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -13,7 +14,7 @@
 #include "sim/placa.h"
 #include "sim/programa_prueba.h"
 #include "tests/temporal.h"
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 namespace {
 
@@ -158,6 +159,49 @@ TEST_F(ProgramaEnPlaca, InterrupcionDeTOC2ConmutaPA6) {
     EXPECT_GE(p.ram[0x80], 20) << "one interrupt for each compare";
     EXPECT_LE(p.ram[0x80], 21);
     EXPECT_EQ(p.cpu.ilegales, 0u);
+  }
+}
+
+// TOC2 written with TCNT + K, the count that TCNT holds as the write comes: the
+// prologue takes 16 E cycles, so that TCNT is read as a count of E / 8 and E / 16
+// begins (LDD 5 + ADDD 4 cycles before the STD). The program notes when OC2F is set.
+const char* const prueba_toc2_en_cuenta = R"(
+        .text
+        ldx   #0x1000
+        ldd   #PR * 256 + 0x40
+        staa  0x24,x
+        stab  0x20,x
+        nop
+        ldd   0x0e,x
+        addd  #K
+        std   0x18,x
+1:      brclr 0x23,x, #0x40, 1b
+        inc   *0x80
+2:      bra   2b
+)";
+
+TEST_F(ProgramaEnPlaca, TOC2EscritoConLaCuentaQueTCNTTodaviaTiene) {
+  const struct {
+    const char* nombre;
+    int pr, k;
+    std::uint64_t igual;  // the cycle of the match: the STD comes at cycle 25
+  } casos[] = {
+      {"E / 8: the next count, written in it", 2, 1, 26},
+      {"E / 16: the count read, written in it", 3, 0, 26},
+      {"E / 1: the count has moved on, a whole wrap later", 0, 0, 0x10000 + 16},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    imagen_ram img;
+    ASSERT_TRUE(ensamblar(reemplazar(reemplazar(prueba_toc2_en_cuenta, "#K", "#" + std::to_string(c.k)), "PR",
+                                     std::to_string(c.pr)),
+                          img));
+    arrancar(img);
+    while (!p.ram[0x80] && p.ciclos < 0x10000 * 16 + 1000) paso();
+    ASSERT_EQ(p.ram[0x80], 1) << "OC2F never set";
+    // Seen by the BRCLR loop (7 cycles) at most one pass late, then the INC (6).
+    EXPECT_GE(p.ciclos, c.igual);
+    EXPECT_LE(p.ciclos, c.igual + 7 + 7 + 6);
   }
 }
 
@@ -344,6 +388,77 @@ TEST(CapturaConGuion, FlancoDeUnSucesoDelGuion) {
     // at most one BRCLR (7 cycles) past its time.
     const auto esperado = static_cast<std::uint16_t>(c.ciclo);
     EXPECT_LE(static_cast<std::uint16_t>(tic1 - esperado), 7) << std::hex << tic1;
+  }
+}
+
+// A RAM program that lets the COP run and never feeds it, on a board opened with the
+// option config=: with NOCOP clear the COP resets the chip, whose failure vector leads
+// through $00FA to a handler that writes $EE to port B; with the default CONFIG ($0D,
+// NOCOP set) the program counts on port B, a pass of about 17.5 ms, more than a COP
+// period (16.4 ms at CR 0), for as long as the test watches.
+const char* const prueba_cop_sin_alimentar = R"(
+        .text
+        ldx   #0x1000
+        clr   0x3e,x
+        ldaa  #0x7E
+        staa  *0xfa
+        ldd   #cop
+        std   *0xfb
+        clr   4,x
+1:      ldy   #5000
+2:      dey
+        bne   2b
+        inc   4,x
+        bra   1b
+        .org  0x60
+cop:    ldx   #0x1000
+        ldaa  #0xEE
+        staa  4,x
+3:      bra   3b
+)";
+
+TEST(PerroGuardianConLaOpcion, ConfigDecideSiReinicia) {
+  const struct {
+    const char* opcion;
+    bool reinicia;
+  } casos[] = {
+      {"config=09", true},
+      {"config=0D", false},
+      {"", false},
+  };
+  imagen_ram img;
+  ASSERT_TRUE(ensamblar(prueba_cop_sin_alimentar, img));
+  std::vector<byte> imagen(img.begin(), img.end());
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opcion);
+    carpeta_temporal dir;
+    const std::string traza = dir.de("traza.jsonl");
+    receptor_mudo rx;
+    std::string error;
+    const std::string opciones = std::string("cargada,traza=") + traza + (*c.opcion ? "," : "") + c.opcion;
+    auto l = abrir_linea_sim(opciones, imagen.data(), rx, error);
+    ASSERT_TRUE(l) << error;
+    // Until the handler has written $EE, or the count has gone past eight passes.
+    std::vector<std::uint16_t> b;
+    const auto visto = [&] { return !b.empty() && (b.back() == 0xEE || b.back() >= 8); };
+    for (auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !visto() && std::chrono::steady_clock::now() < fin;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      b = valores_en(escrituras(leer_traza(traza)), 0x1004);
+    }
+    l->cerrar();
+    ASSERT_TRUE(visto()) << "the program neither counted nor was reset";
+    const std::vector<evento_traza> ev = leer_traza(traza);
+    const auto resets = std::count_if(ev.begin(), ev.end(), [](const evento_traza& e) { return e.ev == "reset"; });
+    if (c.reinicia) {
+      EXPECT_EQ(b.back(), 0xEE) << "the COP failure vector was not taken";
+      EXPECT_EQ(resets, 1);
+      // Reset within the first pass: the count had not moved on.
+      EXPECT_LE(b.size(), 3u);
+    } else {
+      EXPECT_GE(b.back(), 8);
+      EXPECT_EQ(resets, 0);
+    }
   }
 }
 

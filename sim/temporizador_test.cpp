@@ -1,12 +1,12 @@
 // The timer system alone, advanced by hand: the counts, flags and pin actions that
-// the reference manual gives for each of its parts, and the interrupt order.
+// the reference manual gives for each of its parts.
 #include "sim/temporizador.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/interrupciones.h"
-
 namespace {
+
+constexpr auto reg_toc2 = static_cast<std::uint8_t>(reg_toc1 + 2);
 
 struct Temporizador : testing::Test {
   temporizador t;
@@ -116,6 +116,52 @@ TEST_F(Temporizador, AccionesDeLasComparaciones) {
     hasta(200);
     EXPECT_EQ(temporizador_porta(t) & 0xF8, c.despues);
   }
+}
+
+// The comparator matches on every E cycle of an equal count: a TOCx written with the
+// count that TCNT still holds matches in that count, not a whole wrap later.
+TEST_F(Temporizador, ComparacionEscritaConLaCuentaEnCurso) {
+  const struct {
+    const char* nombre;
+    std::uint8_t pr;
+    std::uint64_t escritura;  // the cycle of the write of TOC2 with the TCNT of that cycle
+    std::uint64_t igual;      // the cycle of the match
+  } casos[] = {
+      {"E / 4, inside the count", 1, 4 * 100 + 1, 4 * 100 + 2},
+      {"E / 8, on the count's first cycle", 2, 8 * 100, 8 * 100 + 1},
+      {"E / 16, inside the count", 3, 16 * 100 + 5, 16 * 100 + 6},
+      {"E / 4, on the count's last cycle: the count ends first", 1, 4 * 100 + 3, 4 * (100 + 0x10000)},
+      {"E / 1: the count has moved on", 0, 1000, 1000 + 0x10000},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    temporizador_reset(t, true, true);
+    temporizador_escribir(t, reg_tmsk2, c.pr);
+    temporizador_escribir(t, reg_tctl1, 0x40);  // OC2 toggles PA6
+    hasta(c.escritura);
+    const std::uint16_t cuenta = leer16(reg_tcnt);
+    escribir16(reg_toc2, cuenta);
+    hasta(c.igual - 1);
+    EXPECT_FALSE(temporizador_leer(t, reg_tflg1) & 0x40) << "no match before";
+    hasta(c.igual);
+    EXPECT_TRUE(temporizador_leer(t, reg_tflg1) & 0x40);
+    EXPECT_EQ(temporizador_porta(t) & 0x40, 0x40) << "the pin action comes with the flag";
+    EXPECT_EQ(leer16(reg_tcnt), cuenta);
+  }
+}
+
+// Within one count the comparator matches once; a write to TOCx arms it again.
+TEST_F(Temporizador, ComparacionUnaVezPorCuentaHastaOtraEscritura) {
+  temporizador_escribir(t, reg_tmsk2, 3);  // E / 16
+  hasta(16 * 100 + 1);
+  escribir16(reg_toc2, 100);
+  hasta(16 * 100 + 2);
+  temporizador_escribir(t, reg_tflg1, 0x40);
+  hasta(16 * 100 + 8);
+  EXPECT_FALSE(temporizador_leer(t, reg_tflg1) & 0x40) << "clearing the flag does not match again";
+  escribir16(reg_toc2, 100);
+  hasta(16 * 100 + 9);
+  EXPECT_TRUE(temporizador_leer(t, reg_tflg1) & 0x40) << "a new write matches in the same count";
 }
 
 TEST_F(Temporizador, ForzadoYEscriturasDelPuerto) {
@@ -280,31 +326,6 @@ TEST_F(Temporizador, PerroGuardianSoloConLaSecuencia) {
     temporizador_escribir(t, reg_coprst, c.segundo);
     hasta(ciclos_cop);
     EXPECT_EQ(t.cop_vencido, c.vence);
-  }
-}
-
-TEST(Interrupciones, OrdenFijoYElevadaPorPSEL) {
-  const struct {
-    const char* nombre;
-    std::uint16_t pendientes;
-    std::uint8_t hprio;
-    std::uint16_t vector;
-  } casos[] = {
-      {"none", 0, 0x05, 0},
-      {"SCI alone", fuente_sci, 0x05, 0x16},
-      {"RTI before IC1", fuente_ic1 | fuente_rti, 0x05, 0x30},
-      {"OC2 before TOF", fuente_tof | fuente_oc2, 0x05, 0x26},
-      {"OC5 before TOF", fuente_tof | fuente_oc5, 0x05, 0x20},
-      {"PAOV before PAI before SCI", fuente_sci | fuente_pai | fuente_paov, 0x05, 0x1C},
-      {"IC3 before OC1", fuente_oc1 | fuente_ic3, 0x05, 0x2A},
-      {"PSEL 0000 raises TOF", fuente_tof | fuente_rti, 0x00, 0x1E},
-      {"PSEL 0100 raises the SCI", fuente_sci | fuente_oc1, 0x04, 0x16},
-      {"PSEL 1111 raises OC5", fuente_oc5 | fuente_oc4 | fuente_rti, 0x0F, 0x20},
-      {"a raised source not pending leaves the order", fuente_oc4 | fuente_tof, 0x0F, 0x22},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.nombre);
-    EXPECT_EQ(interrupcion_elegida(c.pendientes, c.hprio), c.vector);
   }
 }
 

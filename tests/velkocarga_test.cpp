@@ -4,11 +4,13 @@
 // the line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
 #include "s19/s19_prueba.h"
 #include "tests/carga_prueba.h"
+#include "tests/lanzar.h"
 
 namespace {
 
@@ -143,6 +145,54 @@ TEST_F(velkocarga, StrayByteDuringTheEepromWriteNamesTheAddress) {
   EXPECT_EQ(contar(eventos(), "boot"), 0u);
 }
 
+// The S-record files of the usual tools, made from one objcopy output: each is
+// loaded, with a note for every record left out, and runs.
+struct fichero_de_herramienta {
+  const char* nombre;
+  const char* orden;  // makes prog.s19 from objcopy.s19 in the folder; nullptr: objcopy's own
+  std::vector<const char*> notas;
+};
+
+void PrintTo(const fichero_de_herramienta& f, std::ostream* os) { *os << f.nombre; }
+
+class carga_de_herramienta : public prueba_carga, public ::testing::WithParamInterface<fichero_de_herramienta> {};
+
+TEST_P(carga_de_herramienta, LoadsWithANoteForEachRecordLeftOut) {
+  const fs::path objcopy = carpeta.ruta() / "objcopy.s19", s19 = carpeta.ruta() / "prog.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, objcopy));
+  if (GetParam().orden) {
+    ASSERT_EQ(std::system(("cd '" + carpeta.ruta().string() + "' && " + GetParam().orden).c_str()), 0)
+        << "srec_cat (srecord) is needed: " << GetParam().orden;
+  } else {
+    fs::copy_file(objcopy, s19);
+  }
+  arrancar({"-com1", "--segundos", "1", s19.string()});
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  std::string p = term.pantalla();
+  std::string notas;
+  for (const char* n : GetParam().notas) notas += std::string(n) + s19.string() + "\n\r";
+  EXPECT_TRUE(p.starts_with(notas + "PUERTO: COM1\n\r")) << p;
+  std::vector<long> cuenta = escrito_tras_arranque(eventos(), 0xFF, 0x1004);
+  ASSERT_GE(cuenta.size(), 5u) << "the program did not run";
+  for (long k = 0; k < 5; ++k) EXPECT_EQ(cuenta[static_cast<std::size_t>(k)], k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, carga_de_herramienta,
+    ::testing::Values(
+        fichero_de_herramienta{"Objcopy", nullptr, {"Nota: se omite el registro S0 de cabecera de "}},
+        fichero_de_herramienta{"SrecCat",
+                               "srec_cat objcopy.s19 -o prog.s19",
+                               {"Nota: se omite el registro S0 de cabecera de ",
+                                "Nota: se omite el registro S5 de cuenta de "}},
+        fichero_de_herramienta{"SrecCatCrlf",
+                               "srec_cat objcopy.s19 -o prog.s19 -CRLF",
+                               {"Nota: se omite el registro S0 de cabecera de ",
+                                "Nota: se omite el registro S5 de cuenta de "}},
+        fichero_de_herramienta{"SrecCatSinCabecera", "srec_cat objcopy.s19 -o prog.s19 -CRLF -disable=header",
+                               {"Nota: se omite el registro S5 de cuenta de "}}),
+    [](const ::testing::TestParamInfo<fichero_de_herramienta>& i) { return std::string(i.param.nombre); });
+
 struct fichero_rechazado {
   const char* nombre;
   std::string (*preparar)(const fs::path& carpeta);  // gives the path to load
@@ -204,8 +254,20 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           "prog.s19: Checksum erróneo"},
         fichero_rechazado{"NoEsS19",
-                          [](const fs::path& c) { return escribir_registros(c, "S5030001FB\r\nS9030000FC\r\n"); },
+                          [](const fs::path& c) { return escribir_registros(c, "S2080000000102F4\r\nS9030000FC\r\n"); },
                           "prog.s19: Fichero no está en formato .S19"},
+        fichero_rechazado{"SoloFin", [](const fs::path& c) { return escribir_registros(c, "S9030000FC\r\n"); },
+                          "prog.s19: El fichero no contiene ningún dato"},
+        fichero_rechazado{"CabeceraYCuentaSinDatos",
+                          [](const fs::path& c) {
+                            return escribir_registros(c, "S0080000612E7331398B\nS5030000FC\nS9030000FC\n");
+                          },
+                          "prog.s19: El fichero no contiene ningún dato"},
+        fichero_rechazado{"RegistroSinBytes",
+                          [](const fs::path& c) {
+                            return escribir_registros(c, prueba_s19::registro(0x0000, {}) + "S9030000FC\r\n");
+                          },
+                          "prog.s19: El fichero no contiene ningún dato"},
         fichero_rechazado{"UnaCarpeta",
                           [](const fs::path& c) {
                             fs::create_directory(c / "carpeta.s19");
@@ -220,34 +282,77 @@ struct linea_de_ordenes {
   const char* nombre;
   std::vector<std::string> argumentos;
   int estado;
-  const char* texto;
+  const char* texto;  // status 0: how standard output starts; otherwise all of standard error
 };
 
 void PrintTo(const linea_de_ordenes& l, std::ostream* os) { *os << l.nombre; }
 
-class ordenes_carga : public prueba_carga, public ::testing::WithParamInterface<linea_de_ordenes> {};
+class ordenes_carga : public ::testing::TestWithParam<linea_de_ordenes> {};
 
+// The GNU conventions, as a script meets them: the help and the version on standard
+// output with status 0; a bad command line in one line on standard error, status 2.
 TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
+  carpeta_temporal carpeta;
   const std::string marca = "sin tocar\n";
-  carpeta.escribir("traza.jsonl", marca);
+  const std::string traza = carpeta.escribir("traza.jsonl", marca);
   carpeta.escribir("a.s19", "S9030000FC\r\n");
-  arrancar(GetParam().argumentos);
-  ASSERT_EQ(fin(), GetParam().estado) << term.pantalla();
-  EXPECT_NE(term.pantalla().find(GetParam().texto), std::string::npos) << term.pantalla();
-  EXPECT_EQ(prueba_s19::leer_todo(ruta_traza()), marca);
+  std::vector<std::string> args = GetParam().argumentos;
+  args.insert(args.begin(), VELKOCARGA_BIN);
+  resultado r = lanzar(carpeta.ruta(), args,
+                       {"INTVELKO_COM1=sim:traza=" + traza, "INTVELKO_COM2=sim:apagada", "INTVELKO_COM3=sim:apagada",
+                        "INTVELKO_COM4=sim:apagada"});
+  EXPECT_EQ(r.estado, GetParam().estado);
+  if (GetParam().estado == 0) {
+    EXPECT_TRUE(r.salida.starts_with(GetParam().texto)) << r.salida;
+    EXPECT_EQ(r.errores, "");
+  } else {
+    EXPECT_EQ(r.salida, "");
+    EXPECT_EQ(r.errores, "velkocarga: " + std::string(GetParam().texto) + ". Utilice velkocarga --help para obtener ayuda\n");
+  }
+  EXPECT_EQ(prueba_s19::leer_todo(traza), marca);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ordenes_carga,
     ::testing::Values(
-        linea_de_ordenes{"Ayuda", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n\r"},
-        linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto. Utilice velkocarga -h para obtener ayuda\n\r"},
-        linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa. Utilice velkocarga -h para obtener ayuda\n\r"},
-        linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5. Utilice"},
-        linea_de_ordenes{"DosProgramas", {"-com1", "a.s19", "b.s19"}, 2, "Sobra el parámetro b.s19. Utilice"},
+        linea_de_ordenes{"Ayuda", {"--help"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n"},
+        linea_de_ordenes{"AyudaCorta", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto"},
+        linea_de_ordenes{"Version", {"--version"}, 0, "velkocarga (intvelko) 1.0\n"},
+        linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto"},
+        linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa"},
+        linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5"},
+        linea_de_ordenes{"PuertoRepetido", {"-com1", "-com2", "a.s19"}, 2, "Puerto repetido: -com2"},
+        linea_de_ordenes{"OpcionDesconocida", {"-com1", "--rapido", "a.s19"}, 2, "Parámetro desconocido: --rapido"},
+        linea_de_ordenes{"DosProgramas", {"-com1", "a.s19", "b.s19"}, 2, "Sobra el parámetro b.s19"},
         linea_de_ordenes{"SegundosSinNumero", {"-com1", "a.s19", "--segundos", "x"}, 2,
-                         "--segundos necesita un número de segundos. Utilice"}),
+                         "--segundos necesita un número de segundos"},
+        linea_de_ordenes{"SegundosConIgualSinNumero", {"-com1", "a.s19", "--segundos=x"}, 2,
+                         "--segundos necesita un número de segundos"},
+        linea_de_ordenes{"SegundosAlFinal", {"-com1", "a.s19", "--segundos"}, 2,
+                         "--segundos necesita un número de segundos"}),
     [](const ::testing::TestParamInfo<linea_de_ordenes>& i) { return std::string(i.param.nombre); });
+
+// --segundos takes its number as the next word or after "=".
+class segundos_carga : public prueba_carga, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(segundos_carga, KeepTheBoardRunningThatLong) {
+  fs::path s19 = carpeta.ruta() / "cuenta.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
+  std::vector<std::string> args = {"-com1", s19.string()};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  arrancar(args);
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  EXPECT_NE(term.pantalla().find("La tarjeta simulada sigue en marcha 1 s (una tecla la detiene antes)\n\r"),
+            std::string::npos)
+      << term.pantalla();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, segundos_carga,
+                         ::testing::Values(std::vector<std::string>{"--segundos", "1"},
+                                           std::vector<std::string>{"--segundos=1"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& i) {
+                           return i.param.size() == 1 ? std::string("ConIgual") : std::string("Aparte");
+                         });
 
 struct carga_sin_placa {
   const char* nombre;
