@@ -1,7 +1,5 @@
 #include "sim/panel.h"
 
-#include <sys/random.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <httplib.h>
 
 #include "panel_html.h"
+#include "platform/azar.h"
 
 struct panel_web {
   httplib::Server servidor;
@@ -32,15 +31,10 @@ constexpr const char* anfitrion_bucle = "127.0.0.1";
 constexpr auto intervalo_minimo = 20ms;
 constexpr int latido_ms = 1000;  // a comment this often finds a browser that went away
 
-// 128 bits from the kernel's generator, in hex.
+// 128 bits from the system's generator, in hex.
 bool token_aleatorio(std::string& token) {
   unsigned char b[16];
-  std::size_t n = 0;
-  while (n < sizeof b) {
-    ssize_t r = getrandom(b + n, sizeof b - n, 0);
-    if (r <= 0) return false;
-    n += static_cast<std::size_t>(r);
-  }
+  if (!bytes_aleatorios(b, sizeof b)) return false;
   char hex[3];
   for (unsigned char c : b) {
     std::snprintf(hex, sizeof hex, "%02x", c);
