@@ -59,6 +59,49 @@ std::wstring ruta_dispositivo(const std::string& nombre) {
   return L"\\\\.\\" + w;
 }
 
+// The port's name as the system knows it: `com7`, `\\.\COM7` and `COM7` are one port.
+std::wstring nombre_canonico(const std::string& nombre) {
+  std::string n = nombre.rfind("\\\\.\\", 0) == 0 ? nombre.substr(4) : nombre;
+  std::wstring w;
+  for (char c : n) w += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return w;
+}
+
+// A named object that exists while one of this system's programs holds the port, as
+// the lock on a device does on Linux: the driver's own exclusive open covers other
+// programs, and this covers drivers that let a port be opened twice.
+HANDLE tomar_puerto(const std::string& nombre) {
+  for (const wchar_t* espacio : {L"Global\\", L"Local\\"}) {
+    std::wstring n = std::wstring(espacio) + L"intvelko-puerto-" + nombre_canonico(nombre);
+    HANDLE m = CreateMutexW(nullptr, FALSE, n.c_str());
+    if (m == nullptr) continue;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(m);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return nullptr;
+    }
+    return m;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return INVALID_HANDLE_VALUE;  // no object could be made: the driver alone decides
+}
+
+// A handle closed with its owner, unless handed on with soltar().
+class asa {
+ public:
+  explicit asa(HANDLE h) : h_(h) {}
+  ~asa() {
+    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  asa(const asa&) = delete;
+  asa& operator=(const asa&) = delete;
+  HANDLE get() const { return h_; }
+  HANDLE soltar() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE h_;
+};
+
 bool solo_ascii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\0'; });
 }
@@ -95,8 +138,10 @@ DCB configurar_dcb(DCB d, unsigned baudios) {
 
 class linea_com final : public linea {
  public:
-  linea_com(std::string nombre, HANDLE h, const ajustes_com& guardados, HANDLE parar, receptor_linea& r)
-      : nombre_(std::move(nombre)), h_(h), guardados_(guardados), parar_(parar), receptor_(r), h_urgente_(h) {
+  linea_com(std::string nombre, HANDLE h, HANDLE propio, const ajustes_com& guardados, HANDLE parar,
+            receptor_linea& r)
+      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r),
+        h_urgente_(h) {
     escritura_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     hilo_ = std::thread([this] { recibir(); });
   }
@@ -168,6 +213,7 @@ class linea_com final : public linea {
     SetCommState(h_, &d);
     SetCommTimeouts(h_, &guardados_.plazos);
     CloseHandle(h_);
+    if (propio_ != INVALID_HANDLE_VALUE) CloseHandle(propio_);
     CloseHandle(parar_);
     CloseHandle(escritura_.hEvent);
   }
@@ -325,6 +371,7 @@ class linea_com final : public linea {
 
   std::string nombre_;
   HANDLE h_;
+  HANDLE propio_;  // the named object that says this program holds the port
   ajustes_com guardados_;
   HANDLE parar_;  // set when the line closes: the receive thread ends
   receptor_linea& receptor_;
@@ -345,54 +392,50 @@ class linea_com final : public linea {
 std::string puerto_pc(int n) { return "COM" + std::to_string(n); }
 
 std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_linea& receptor, std::string& error) {
-  if (!solo_ascii(nombre)) {
-    error = "No se puede abrir " + nombre + ": no existe ese puerto";
-    return nullptr;
-  }
-  // Share mode 0: no other program may hold the port while this one does.
-  HANDLE h = CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OVERLAPPED, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    error = "No se puede abrir " + nombre + ": " + razon(GetLastError());
-    return nullptr;
-  }
-  // Every return before the line takes the port closes it again.
-  auto fallar = [&](const std::string& que) -> std::unique_ptr<linea> {
-    error = que + nombre + ": " + razon(GetLastError());
-    CloseHandle(h);
+  auto fallar = [&](const std::string& que, DWORD e) -> std::unique_ptr<linea> {
+    error = que + nombre + ": " + razon(e);
     return nullptr;
   };
-  if (GetFileType(h) != FILE_TYPE_CHAR) {
-    CloseHandle(h);
+  if (!solo_ascii(nombre)) return fallar("No se puede abrir ", ERROR_FILE_NOT_FOUND);
+  asa propio(tomar_puerto(nombre));
+  if (propio.get() == nullptr) return fallar("No se puede abrir ", ERROR_SHARING_VIOLATION);
+  // Share mode 0: no other program may hold the port while this one does.
+  asa h(CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OVERLAPPED, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return fallar("No se puede abrir ", GetLastError());
+  if (GetFileType(h.get()) != FILE_TYPE_CHAR) {
     error = "No se puede abrir " + nombre + ": no es un puerto serie";
     return nullptr;
   }
   ajustes_com guardados;
   guardados.dcb.DCBlength = sizeof guardados.dcb;
-  if (!GetCommState(h, &guardados.dcb) || !GetCommTimeouts(h, &guardados.plazos))
-    return fallar("No se puede abrir ");
-  SetupComm(h, 4096, 4096);
-  PurgeComm(h, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  if (!GetCommState(h.get(), &guardados.dcb) || !GetCommTimeouts(h.get(), &guardados.plazos)) {
+    // A device that is not a serial port refuses the comm calls.
+    error = "No se puede abrir " + nombre + ": no es un puerto serie";
+    return nullptr;
+  }
+  SetupComm(h.get(), 4096, 4096);
+  PurgeComm(h.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
   DCB d = configurar_dcb(guardados.dcb, baudios_iniciales);
-  if (!SetCommState(h, &d)) return fallar("No se puede configurar ");
+  if (!SetCommState(h.get(), &d)) return fallar("No se puede configurar ", GetLastError());
   DCB leido{};
   leido.DCBlength = sizeof leido;
-  if (!GetCommState(h, &leido) || leido.BaudRate != baudios_iniciales || leido.ByteSize != 8 ||
-      leido.Parity != NOPARITY || leido.StopBits != ONESTOPBIT) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return fallar("No se puede configurar ");
-  }
+  if (!GetCommState(h.get(), &leido) || leido.BaudRate != baudios_iniciales || leido.ByteSize != 8 ||
+      leido.Parity != NOPARITY || leido.StopBits != ONESTOPBIT)
+    return fallar("No se puede configurar ", ERROR_INVALID_PARAMETER);
   // A read returns at once with whatever is waiting; the receive thread waits for the
   // port's events instead. Writes are bounded by the line and by enviar's own wait.
   COMMTIMEOUTS plazos{};
   plazos.ReadIntervalTimeout = MAXDWORD;
   plazos.WriteTotalTimeoutMultiplier = 10;
   plazos.WriteTotalTimeoutConstant = margen_escritura_ms;
-  if (!SetCommTimeouts(h, &plazos)) return fallar("No se puede configurar ");
-  EscapeCommFunction(h, CLRDTR);
+  if (!SetCommTimeouts(h.get(), &plazos)) return fallar("No se puede configurar ", GetLastError());
+  EscapeCommFunction(h.get(), CLRDTR);
   DWORD errores = 0;
-  ClearCommError(h, &errores, nullptr);
-  HANDLE parar = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (parar == nullptr) return fallar("No se puede abrir ");
-  return std::make_unique<linea_com>(nombre, h, guardados, parar, receptor);
+  ClearCommError(h.get(), &errores, nullptr);
+  asa parar(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (parar.get() == nullptr) return fallar("No se puede abrir ", GetLastError());
+  HANDLE p = parar.soltar();
+  HANDLE m = propio.soltar();
+  return std::make_unique<linea_com>(nombre, h.soltar(), m, guardados, p, receptor);
 }

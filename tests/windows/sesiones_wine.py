@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""The Windows programs end to end under wine, on the simulated board, through pipes:
+what a user of intvelko.exe, velkocarga.exe and the board panel sees.
+
+    sesiones_wine.py BUILD_WIN SOURCES [BUILD_LINUX]
+
+With the Linux build given, each intvelko session is also run by the Linux program, and
+the two outputs must be the same bytes."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+BUILD_WIN, FUENTES = sys.argv[1], sys.argv[2]
+BUILD_LINUX = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] else None
+WINE_SH = os.path.join(FUENTES, "tests", "windows", "wine.sh")
+PREFIJO = os.path.join(BUILD_WIN, "wine")
+PLAZO = 120  # seconds a session may take at most
+
+BANNER = ("\r\n\nINTVELKO Versión 1.0 (c) 2026 los autores de intvelko, software libre\n\r"
+          "Intérprete para la tarjeta VELKO\r\n\n").encode()
+ARRANQUE = ("PUERTO: COM1\n\n\rRESET DE LA TARJETA VELKO\n\rCARGANDO SOFTWARE\n\r\n\r"
+            "0%     50%   100%\n\r" + "\u2591" * 16 + "\b" * 16 + "\u2588" * 16 + " OK!!\n\n\r").encode()
+PROMPT = b"Programa a ejecutar? (ENTER para finalizar): "
+FIN = b"\n\rFin del programa\n\n\r"
+
+# Every statement kind, with the trace line each prints.
+PROGRAMA = b"""NOTA cada clase de sentencia
+SALIDA(1,ON);
+MOTOR(2,DERECHA);
+SI ENTRADA(1,ON) SALIDA(3,ON);
+SI ENTRADA(2,ON) SALIDA(4,ON);
+REPITE(2) {
+  ESPERA(1);
+  SALIDA(2,ON);
+}
+MOTOR(2,OFF);
+"""
+TRAZA_PROGRAMA = (b"Linea 2: SALIDA(1,ON);\n\r"
+                  b"Linea 3: MOTOR(2,DERECHA)\n\r"
+                  b"Linea 4: SALIDA(3,ON);\n\r"
+                  b"Linea 7: ESPERA(1);\n\r"
+                  b"Linea 8: SALIDA(2,ON);\n\r"
+                  b"Linea 7: ESPERA(1);\n\r"
+                  b"Linea 8: SALIDA(2,ON);\n\r"
+                  b"Linea 10: MOTOR(2,OFF)\n\r")
+
+
+def wine(programa, args, entrada=b"", entorno=None, cwd=None, plazo=PLAZO):
+    env = dict(os.environ)
+    env.update(entorno or {})
+    return subprocess.run([WINE_SH, PREFIJO, os.path.join(BUILD_WIN, programa)] + args, input=entrada,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=plazo)
+
+
+def linux(programa, args, entrada=b"", entorno=None, cwd=None):
+    env = dict(os.environ)
+    env.update(entorno or {})
+    return subprocess.run([os.path.join(BUILD_LINUX, programa)] + args, input=entrada, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=PLAZO)
+
+
+def sin_color(b):
+    return re.sub(rb"\x1b\[[0-9;]*m", b"", b)
+
+
+def escrituras(ruta_traza):
+    """The (address, value) of every write into the register block, in order."""
+    v = []
+    with open(ruta_traza, encoding="utf-8") as f:
+        for linea in f:
+            e = json.loads(linea)
+            if e.get("ev") == "write":
+                v.append((e["addr"], e["val"]))
+    return v
+
+
+class Sesiones(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="intvelko-wine-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def escribir(self, nombre, contenido):
+        with open(os.path.join(self.dir, nombre), "wb") as f:
+            f.write(contenido)
+
+    def igual_que_en_linux(self, salida, programa, args, entrada, entorno):
+        if not BUILD_LINUX:
+            return
+        l = linux(programa, args, entrada, entorno, self.dir)
+        self.assertEqual(salida, l.stdout, "the Windows program's output differs from the Linux program's")
+
+    def test_banner_arranque_y_cada_sentencia(self):
+        self.escribir("todas.vlk", PROGRAMA)
+        traza = os.path.join(self.dir, "t.jsonl")
+        entorno = {"INTVELKO_COM1": "sim:entradas=FE,traza=" + traza}
+        r = wine("intvelko.exe", ["-com1", "todas.vlk"], b"\n", entorno, self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout
+        # Through a pipe: no colour, and the texts byte for byte, "\n\r" as it is.
+        self.assertNotIn(b"\x1b", out)
+        self.assertTrue(out.startswith(BANNER), out[:200])
+        self.assertIn(ARRANQUE, out)
+        self.assertIn(b"EJECUTANDO PROGRAMA........\n\n\r" + TRAZA_PROGRAMA + b"\n\rPrograma terminado\n\n\r", out)
+        self.assertTrue(out.endswith(PROMPT + FIN), out[-200:])
+        # The board saw each statement's write, after the run's initialisation: output 1
+        # (port D bit 4), motor 2 on port B, output 3 (bit 2) since input 1 is on, not
+        # output 4 since input 2 is off, output 2 (bit 3) twice, motor 2 off.
+        puertos = [(a, v) for a, v in escrituras(traza) if a in (0x1004, 0x1008)]
+        self.assertEqual(puertos[-6:], [(0x1008, 0x10), (0x1004, 0x0C), (0x1008, 0x14), (0x1008, 0x1C),
+                                        (0x1008, 0x1C), (0x1004, 0x08)])
+        self.igual_que_en_linux(out, "intvelko", ["-com1", "todas.vlk"], b"\n", entorno)
+
+    def test_error_de_programa_y_fichero_que_falta(self):
+        self.escribir("mal.vlk", b"SALIDA(1,ON);\nSALIDA(9,ON);\n")
+        entorno = {"INTVELKO_COM1": "sim:cargada"}
+        r = wine("intvelko.exe", ["-com1", "mal.vlk"], b"nada.vlk\n\n", entorno, self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = sin_color(r.stdout)
+        self.assertIn(b"\n\rError en linea 2!! Sentencia SALIDA: Numero de salida incorrecta\n\r", out)
+        self.assertNotIn(b"Linea 1: SALIDA", out, "a program with an error does not run")
+        self.assertIn(b"LEYENDO PROGRAMA: nada.vlk\n\rError!: No se puede cargar el programa\n\r", out)
+        self.assertTrue(out.endswith(PROMPT + FIN), out[-200:])
+        self.igual_que_en_linux(r.stdout, "intvelko", ["-com1", "mal.vlk"], b"nada.vlk\n\n", entorno)
+
+    def test_velkocarga_carga_un_programa_en_la_ram(self):
+        ejemplos = os.path.join(FUENTES, "examples")
+        for f in ("luces_toc2.s", "ram.ld"):
+            shutil.copy(os.path.join(ejemplos, f), self.dir)
+        for orden in (["m68hc11-as", "-o", "luces_toc2.o", "luces_toc2.s"],
+                      ["m68hc11-ld", "-T", "ram.ld", "-o", "luces_toc2.elf", "luces_toc2.o"],
+                      ["m68hc11-objcopy", "-O", "srec", "luces_toc2.elf", "luces_toc2.s19"]):
+            subprocess.run(orden, cwd=self.dir, check=True)
+        traza = os.path.join(self.dir, "t.jsonl")
+        r = wine("velkocarga.exe", ["--segundos", "2", "-com1", "luces_toc2.s19"], b"",
+                 {"INTVELKO_COM1": "sim:traza=" + traza}, self.dir)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("\u2588".encode() * 16, r.stdout)
+        # The light moves along port A's outputs... as the program's own writes show.
+        luces = [v for a, v in escrituras(traza) if a == 0x1008]
+        self.assertGreaterEqual(len(set(luces)), 3, luces)
+
+    def test_panel_sirve_su_pagina_desde_el_programa_de_windows(self):
+        env = dict(os.environ, INTVELKO_COM1="sim:panel")
+        p = subprocess.Popen([WINE_SH, PREFIJO, os.path.join(BUILD_WIN, "intvelko.exe"), "-com1"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                             cwd=self.dir)
+        try:
+            visto = b""
+            limite = time.time() + 60
+            direccion = None
+            while time.time() < limite and direccion is None:
+                trozo = os.read(p.stdout.fileno(), 4096)
+                if not trozo:
+                    break
+                visto += trozo
+                m = re.search(rb"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})", visto)
+                if m:
+                    direccion = m.group(1).decode()
+            self.assertIsNotNone(direccion, visto)
+            with urllib.request.urlopen(direccion, timeout=20) as resp:
+                pagina = resp.read()
+                self.assertEqual(resp.status, 200)
+            self.assertIn(b"<html", pagina.lower())
+            # Without the token the page is refused.
+            with self.assertRaises(urllib.error.HTTPError):
+                urllib.request.urlopen(direccion.split("?")[0], timeout=20)
+            p.stdin.write(b"\n")
+            p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            p.stdout.close()
+            p.stderr.close()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
