@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "driver/barra.h"
-#include "driver/cabecera_s0.h"
 #include "link/bootstrp.h"
 #include "link/serie.h"
 #include "link/serie_puerto.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"
 #include "platform/teclado.h"
+#include "s19/s19_herramientas.h"
 #include "s19/s19util.h"
 
 namespace {
@@ -34,35 +34,17 @@ struct programa_leido {
   ~programa_leido() { cerrar_s19(s19); }
 };
 
-// The name as the reader completes it: ".S19" added when it holds no ".".
-std::string nombre_completo(const std::string& fichero) {
-  std::vector<char> buf(fichero.begin(), fichero.end());
-  buf.resize(fichero.size() + 5, '\0');
-  extensions19(buf.data(), buf.size());
-  return buf.data();
-}
-
-bool leer_programa(const std::string& nombre, programa_leido& prog) {
-  copia_temporal copia;
+bool leer_programa(const std::string& fichero, std::string& nombre, programa_leido& prog) {
+  std::vector<std::string> notas;
   std::string error;
-  int s0 = quitar_cabecera_s0(nombre, copia, error);
-  if (s0 < 0) {
-    error_carga("%s", error.c_str());
-    return false;
-  }
-  if (s0 > 0) {
+  const bool leido = leer_s19_de_herramienta(fichero, &prog.s19, nombre, notas, error);
+  for (const std::string& nota : notas) {
     color(3);
-    consola_printf("Nota: se omite el registro S0 de cabecera de %s\n\r", nombre.c_str());
+    consola_printf("%s\n\r", nota.c_str());
     color(7);
   }
-  const std::string& a_leer = s0 > 0 ? copia.ruta() : nombre;
-  std::vector<char> buf(a_leer.begin(), a_leer.end());
-  buf.resize(a_leer.size() + 5, '\0');  // abrir_s19 may append ".S19"
-  if (!abrir_s19(buf.data(), &prog.s19, 1)) {
-    error_carga("%s: %s", nombre.c_str(), mensaje(geterrors19()));
-    return false;
-  }
-  return true;
+  if (!leido) error_carga("%s", error.c_str());
+  return leido;
 }
 
 // How many bytes the program has, and from where to where they lie.
@@ -165,9 +147,8 @@ int velkocarga(int argc, char** argv) {
   parametros_carga p;
   int estado = salida_ok;
   if (!analiza_parametros_carga(argc, argv, p, &estado)) return estado;
-  p.nombre = nombre_completo(p.fichero);
   programa_leido prog;
-  if (!leer_programa(p.nombre, prog)) return salida_fallo;
+  if (!leer_programa(p.fichero, p.nombre, prog)) return salida_fallo;
   int ov = 0;
   int clase = situacion_progs19(prog.s19, &ov);
   int r = clase == s_eeprom ? cargar_en_eeprom(p, prog.s19, ov) : cargar_en_ram(p, prog.s19, clase, ov);

@@ -6,26 +6,6 @@
 
 namespace {
 
-TEST(MapaIo, DireccionesDeLosPuertos) {
-  struct caso {
-    std::int16_t npuerto;
-    std::uint16_t dir;
-  };
-  // Port C lies below port B; anything else falls back to PORTA.
-  for (const caso& c : std::vector<caso>{{0, 0x1000}, {1, 0x1004}, {2, 0x1003}, {3, 0x1008}, {4, 0x1000}, {-1, 0x1000}, {300, 0x1000}}) {
-    SCOPED_TRACE(c.npuerto);
-    EXPECT_EQ(dir_puerto(c.npuerto), c.dir);
-  }
-}
-
-TEST(MapaIo, CadaEntradaEsUnBitDelPuertoC) {
-  for (std::size_t n = 0; n < bit_entrada.size(); ++n) {
-    SCOPED_TRACE(n + 1);
-    EXPECT_EQ(bit_entrada[n].npuerto, puerto_c);
-    EXPECT_EQ(bit_entrada[n].mascara, 1 << n);
-  }
-}
-
 // An operation on the shadow copy: an output (motor false) or a motor, and its state code.
 struct paso {
   bool es_motor;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/opciones.h"
@@ -48,6 +49,12 @@ constexpr auto holgura_cierre = std::chrono::seconds(1);
 // 9.6, finds it taken.
 constexpr double bits_hasta_entrega = 9.6;
 
+// A panel action, stamped with the board time it arrived at.
+struct accion {
+  instante t;
+  suceso s;
+};
+
 struct orden {
   enum class tipo : std::uint8_t { trama, dtr, baudios };
   tipo que;
@@ -83,7 +90,7 @@ class linea_sim final : public linea {
         puerto, tablon_,
         [this](const suceso& s) {
           std::lock_guard lk(m_);
-          acciones_.push_back(s);
+          acciones_.push_back(accion{sello(), s});
           despertar_.notify_one();
         },
         direccion, error);
@@ -203,63 +210,95 @@ class linea_sim final : public linea {
     return bajada + static_cast<instante>(bits_hasta_entrega * rx_pc_.bit);
   }
 
+  // The board thread: take what arrived, run the board up to now, publish what it
+  // shows, sleep until the next thing that needs it.
   void correr() {
-    std::vector<orden> pendientes;  // DTR and rate changes, in time order
-    std::size_t siguiente = 0;      // next scenario event
-    instante ultimo_pc = 0;         // when the PC last did something on the line
     std::unique_lock lk(m_);
     while (!parar_) {
       instante objetivo = ahora();
       horizonte_ = objetivo + margen;
-      if (!ordenes_.empty()) ultimo_pc = objetivo;
-      for (const orden& o : ordenes_) {
-        if (o.que == orden::tipo::trama) {
-          onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
-          ++tramas_pc_;
-        } else {
-          pendientes.push_back(o);
-        }
-      }
-      ordenes_.clear();
-      std::vector<suceso> acciones(acciones_.begin(), acciones_.end());
-      acciones_.clear();
+      tomar_llegado(objetivo);
       hueco_.notify_all();
       lk.unlock();
 
-      // Every event up to the target, in time order, each with the board run up to it.
-      for (;;) {
-        instante te = siempre;
-        bool es_suceso = false;
-        if (!pendientes.empty()) te = pendientes.front().t;
-        if (siguiente < sucesos_.size() && desde_ms(sucesos_[siguiente].ms) < te) {
-          te = desde_ms(sucesos_[siguiente].ms);
-          es_suceso = true;
-        }
-        if (te > objetivo) break;
-        avanzar(te);
-        if (es_suceso) {
-          aplicar(sucesos_[siguiente++]);
-        } else {
-          aplicar(pendientes.front());
-          pendientes.erase(pendientes.begin());
-        }
-      }
-      for (const suceso& a : acciones) aplicar(a);
-      avanzar(objetivo);
-      vcd_volcar(ondas_.get(), objetivo);
-      publicar_panel();
+      correr_hasta(objetivo);
+      publicar(objetivo);
+      instante despierta = proxima_despertada(objetivo);
 
-      bool quieta = objetivo - ultimo_pc > quietud && sci_quieta(p_.s);
-      instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
-      if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
-      despierta = std::min(despierta, proxima_entrega());
-      if (siguiente < sucesos_.size()) despierta = std::min(despierta, desde_ms(sucesos_[siguiente].ms));
-      if (!pendientes.empty()) despierta = std::min(despierta, pendientes.front().t);
       lk.lock();
       corrido_ = objetivo;
       hueco_.notify_all();
       if (!parar_) despertar_.wait_until(lk, origen_ + std::chrono::nanoseconds(std::max(despierta, objetivo + 1)));
     }
+  }
+
+  // Under m_: the PC's frames go onto the wire at their start edges; DTR and rate
+  // changes and the panel's actions wait for the board to reach their stamps.
+  void tomar_llegado(instante objetivo) {
+    if (!ordenes_.empty()) ultimo_pc_ = objetivo;
+    for (const orden& o : ordenes_) {
+      if (o.que == orden::tipo::trama) {
+        onda_trama(p_.s.rxd, o.t, o.bit, o.dato);
+        ++tramas_pc_;
+      } else {
+        pendientes_.push_back(o);
+      }
+    }
+    ordenes_.clear();
+    for (const accion& a : acciones_) acciones_pendientes_.push_back(a);
+    acciones_.clear();
+  }
+
+  // Where the next event waiting for the board comes from, and when.
+  enum class fuente : std::uint8_t { ninguna, orden, accion, guion };
+  std::pair<instante, fuente> proximo_evento() const {
+    std::pair<instante, fuente> r{siempre, fuente::ninguna};
+    auto mirar = [&](instante t, fuente f) {
+      if (t < r.first) r = {t, f};
+    };
+    if (!pendientes_.empty()) mirar(pendientes_.front().t, fuente::orden);
+    if (!acciones_pendientes_.empty()) mirar(acciones_pendientes_.front().t, fuente::accion);
+    if (siguiente_ < sucesos_.size()) mirar(desde_ms(sucesos_[siguiente_].ms), fuente::guion);
+    return r;
+  }
+
+  // Every event up to `hasta`, in time order, each with the board run up to it; then the board up to `hasta`.
+  void correr_hasta(instante hasta) {
+    for (;;) {
+      auto [t, f] = proximo_evento();
+      if (f == fuente::ninguna || t > hasta) break;
+      avanzar(t);
+      switch (f) {
+        case fuente::orden:
+          aplicar(pendientes_.front());
+          pendientes_.pop_front();
+          break;
+        case fuente::accion:
+          aplicar(acciones_pendientes_.front().s);
+          acciones_pendientes_.pop_front();
+          break;
+        case fuente::guion: aplicar(sucesos_[siguiente_++]); break;
+        case fuente::ninguna: break;
+      }
+    }
+    avanzar(hasta);
+  }
+
+  // What shows the board, brought up to `hasta`: the waveform file and the panel.
+  void publicar(instante hasta) {
+    vcd_volcar(ondas_.get(), hasta);
+    publicar_panel();
+  }
+
+  // The board needs its thread again at the earliest of: the next slice (short while
+  // the PC is busy on the line, longer while it is quiet, and while the chip only
+  // waits, when its wait ends), the PC's receiver taking a frame, or the next event.
+  instante proxima_despertada(instante objetivo) const {
+    bool quieta = objetivo - ultimo_pc_ > quietud && sci_quieta(p_.s);
+    instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
+    if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
+    despierta = std::min(despierta, proxima_entrega());
+    return std::min(despierta, proximo_evento().first);
   }
 
   void publicar_panel() {
@@ -280,7 +319,7 @@ class linea_sim final : public linea {
   std::mutex m_;
   std::condition_variable despertar_, hueco_;
   std::deque<orden> ordenes_;
-  std::deque<suceso> acciones_;  // from the panel, not yet applied
+  std::deque<accion> acciones_;  // from the panel, not yet taken by the board thread
   instante horizonte_ = margen;
   bool parar_ = false;
   bool cerrando_ = false;
@@ -291,6 +330,10 @@ class linea_sim final : public linea {
 
   // The board thread's own.
   placa p_;
+  std::deque<orden> pendientes_;           // DTR and rate changes, in time order
+  std::deque<accion> acciones_pendientes_;  // the panel's, in time order
+  std::size_t siguiente_ = 0;               // next scenario event
+  instante ultimo_pc_ = 0;                  // when the PC last did something on the line
   bool con_panel_;
   estado_panel publicado_;
   std::uint32_t tramas_pc_ = 0, tramas_placa_ = 0;

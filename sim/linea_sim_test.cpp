@@ -1,6 +1,7 @@
 #include "sim/linea_sim.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -203,13 +204,17 @@ TEST_F(LineaSim, ByteAOtroRitmoNoLlegaComoEs) {
   abrir_servidor();
   ASSERT_TRUE(vivo());
   l->fijar_baudios(1200);
-  rx.vaciar();
   l->enviar('D');
   std::this_thread::sleep_for(100ms);
   l->fijar_baudios(9600);
-  // Whatever the server took from that frame, it did not answer it as an alive query.
-  std::lock_guard lk(rx.m);
-  for (int c : rx.llegados) EXPECT_NE(c, 0x4A);
+  std::this_thread::sleep_for(50ms);
+  l->cerrar();
+  // The server answers an alive query by writing 0x4A into SCDR ($102F): once for the
+  // query at the right rate, never for the frame it took at another.
+  int respuestas = 0;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"write\", \"addr\": 4143, \"val\": 74")) ++respuestas;
+  EXPECT_EQ(respuestas, 1);
 }
 
 TEST_F(LineaSim, EntradasDesdeOpcionYGuion) {
@@ -298,6 +303,50 @@ TEST_F(LineaSim, CerrarDejaLlegarLoYaEnviado) {
   escribir(0x1004, {0x0C});
   l->cerrar();
   EXPECT_TRUE(contiene(lineas(traza), "\"ev\": \"write\", \"addr\": 4100, \"val\": 12"));
+}
+
+// A panel action takes effect at the board time it arrives, never earlier: each press
+// and release of an input is traced no earlier than the moment it was posted, however
+// long the idle board had slept before.
+TEST(LineaSimPanel, LaAccionActuaCuandoLlega) {
+  carpeta_temporal carpeta;
+  receptor_prueba rx;
+  std::string error, aviso, traza = carpeta.de("traza.jsonl");
+  auto l = abrir_linea_sim("cargada,panel,traza=" + traza, imagen_servidor.data(), rx, error, &aviso);
+  // The line's time starts before abrir_linea_sim returns: a time measured from here
+  // on is never later than the board's own.
+  auto origen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(l) << error;
+  const std::string prefijo = "Panel de la placa: http://127.0.0.1:";
+  ASSERT_EQ(aviso.rfind(prefijo, 0), 0u) << aviso;
+  std::size_t barra = aviso.find("/?t=");
+  ASSERT_NE(barra, std::string::npos) << aviso;
+  std::string puerto = aviso.substr(prefijo.size(), barra - prefijo.size());
+  std::string token = aviso.substr(barra + 4);
+  httplib::Client c("127.0.0.1", std::stoi(puerto));
+  c.set_read_timeout(5s);
+  httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+
+  std::vector<double> enviadas;  // seconds from the line's opening, at the latest
+  for (int i = 0; i < 6; ++i) {
+    // Long enough for the quiet board to fall into its longest sleeps between actions.
+    std::this_thread::sleep_for(std::chrono::milliseconds(230 + 37 * i));
+    enviadas.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - origen).count());
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, i % 2 ? "entrada 3 off" : "entrada 3 on", "text/plain");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 204);
+  }
+  std::this_thread::sleep_for(150ms);
+  l->cerrar();
+  std::vector<double> trazadas;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"entradas\"")) trazadas.push_back(std::stod(linea.substr(linea.find(':') + 1)));
+  ASSERT_EQ(trazadas.size(), enviadas.size());
+  for (std::size_t i = 0; i < enviadas.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(trazadas[i], enviadas[i]) << "the action acted before it was posted";
+    EXPECT_LT(trazadas[i], enviadas[i] + 1.0);
+  }
 }
 
 TEST(LineaSimCierre, CerrarEsIdempotenteYCallaLaLinea) {

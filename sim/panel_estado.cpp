@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "interp/mapa_io.h"
+#include "platform/cableado.h"
 #include "sim/placa.h"
 
 namespace {

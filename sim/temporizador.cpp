@@ -58,7 +58,14 @@ std::uint64_t cuando_vale(const temporizador& t, std::uint64_t c, std::uint16_t 
 // Plans every event strictly after `c`.
 void planificar(temporizador& t, std::uint64_t c) {
   t.citas[cita_tof] = cuando_vale(t, c, 0x0000);
-  for (int i = 0; i < 5; ++i) t.citas[cita_oc1 + static_cast<std::size_t>(i)] = cuando_vale(t, c, t.toc[static_cast<std::size_t>(i)]);
+  for (std::size_t i = 0; i < 5; ++i) {
+    std::uint64_t cita = cuando_vale(t, c, t.toc[i]);
+    // The comparator matches on every E cycle of an equal count, not only as the count
+    // begins: a TOCx written while TCNT still holds its value matches in that count.
+    const std::uint64_t escrito = t.toc_escrito[i];
+    if (escrito > c && tcnt_en(t, escrito) == t.toc[i]) cita = std::min(cita, escrito);
+    t.citas[cita_oc1 + i] = cita;
+  }
   const std::uint64_t rti = ciclos_rti << (t.pactl & 0x03);
   t.citas[cita_rti] = (c / rti + 1) * rti;
   if (t.cop_activo) {
@@ -218,8 +225,10 @@ void temporizador_escribir(temporizador& t, std::uint8_t reg, std::uint8_t v) {
   const std::uint64_t c = t.ciclos;
   const bool libre = t.especial || c < ciclos_protegidos;
   if (reg >= reg_toc1 && reg < reg_tctl1) {
-    std::uint16_t& r = t.toc[static_cast<std::size_t>(reg - reg_toc1) / 2];
+    const std::size_t i = static_cast<std::size_t>(reg - reg_toc1) / 2;
+    std::uint16_t& r = t.toc[i];
     r = (reg & 1) ? static_cast<std::uint16_t>((r & 0xFF00) | v) : static_cast<std::uint16_t>((r & 0x00FF) | v << 8);
+    t.toc_escrito[i] = c + 1;
   }
   switch (reg) {
     case porta: {

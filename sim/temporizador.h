@@ -69,6 +69,10 @@ struct temporizador {
   std::uint64_t cop_desde = 0;
   bool cop_vencido = false;  // timed out; the board resets the chip
 
+  // The cycle after the last write to each TOCx: the first at which the comparator
+  // can match the written value within the count that TCNT holds at the write.
+  std::array<std::uint64_t, 5> toc_escrito{};
+
   // The planned cycle of each event: TOF, OC1 to OC5, RTI, COP, PACNT overflow.
   std::array<std::uint64_t, 9> citas{};
 };

@@ -161,6 +161,49 @@ TEST_F(ProgramaEnPlaca, InterrupcionDeTOC2ConmutaPA6) {
   }
 }
 
+// TOC2 written with TCNT + K, the count that TCNT holds as the write comes: the
+// prologue takes 16 E cycles, so that TCNT is read as a count of E / 8 and E / 16
+// begins (LDD 5 + ADDD 4 cycles before the STD). The program notes when OC2F is set.
+const char* const prueba_toc2_en_cuenta = R"(
+        .text
+        ldx   #0x1000
+        ldd   #PR * 256 + 0x40
+        staa  0x24,x
+        stab  0x20,x
+        nop
+        ldd   0x0e,x
+        addd  #K
+        std   0x18,x
+1:      brclr 0x23,x, #0x40, 1b
+        inc   *0x80
+2:      bra   2b
+)";
+
+TEST_F(ProgramaEnPlaca, TOC2EscritoConLaCuentaQueTCNTTodaviaTiene) {
+  const struct {
+    const char* nombre;
+    int pr, k;
+    std::uint64_t igual;  // the cycle of the match: the STD comes at cycle 25
+  } casos[] = {
+      {"E / 8: the next count, written in it", 2, 1, 26},
+      {"E / 16: the count read, written in it", 3, 0, 26},
+      {"E / 1: the count has moved on, a whole wrap later", 0, 0, 0x10000 + 16},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    imagen_ram img;
+    ASSERT_TRUE(ensamblar(reemplazar(reemplazar(prueba_toc2_en_cuenta, "#K", "#" + std::to_string(c.k)), "PR",
+                                     std::to_string(c.pr)),
+                          img));
+    arrancar(img);
+    while (!p.ram[0x80] && p.ciclos < 0x10000 * 16 + 1000) paso();
+    ASSERT_EQ(p.ram[0x80], 1) << "OC2F never set";
+    // Seen by the BRCLR loop (7 cycles) at most one pass late, then the INC (6).
+    EXPECT_GE(p.ciclos, c.igual);
+    EXPECT_LE(p.ciclos, c.igual + 7 + 7 + 6);
+  }
+}
+
 // RTI at rate RTR through the pseudo-vector at $00EB: the handler clears RTIF and
 // counts; the test notes the cycle at which each interrupt enters the handler.
 const char* const prueba_rti = R"(

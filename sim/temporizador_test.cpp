@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr auto reg_toc2 = static_cast<std::uint8_t>(reg_toc1 + 2);
+
 struct Temporizador : testing::Test {
   temporizador t;
   void SetUp() override { temporizador_reset(t, true, true); }
@@ -116,6 +118,52 @@ TEST_F(Temporizador, AccionesDeLasComparaciones) {
     hasta(200);
     EXPECT_EQ(temporizador_porta(t) & 0xF8, c.despues);
   }
+}
+
+// The comparator matches on every E cycle of an equal count: a TOCx written with the
+// count that TCNT still holds matches in that count, not a whole wrap later.
+TEST_F(Temporizador, ComparacionEscritaConLaCuentaEnCurso) {
+  const struct {
+    const char* nombre;
+    std::uint8_t pr;
+    std::uint64_t escritura;  // the cycle of the write of TOC2 with the TCNT of that cycle
+    std::uint64_t igual;      // the cycle of the match
+  } casos[] = {
+      {"E / 4, inside the count", 1, 4 * 100 + 1, 4 * 100 + 2},
+      {"E / 8, on the count's first cycle", 2, 8 * 100, 8 * 100 + 1},
+      {"E / 16, inside the count", 3, 16 * 100 + 5, 16 * 100 + 6},
+      {"E / 4, on the count's last cycle: the count ends first", 1, 4 * 100 + 3, 4 * (100 + 0x10000)},
+      {"E / 1: the count has moved on", 0, 1000, 1000 + 0x10000},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    temporizador_reset(t, true, true);
+    temporizador_escribir(t, reg_tmsk2, c.pr);
+    temporizador_escribir(t, reg_tctl1, 0x40);  // OC2 toggles PA6
+    hasta(c.escritura);
+    const std::uint16_t cuenta = leer16(reg_tcnt);
+    escribir16(reg_toc2, cuenta);
+    hasta(c.igual - 1);
+    EXPECT_FALSE(temporizador_leer(t, reg_tflg1) & 0x40) << "no match before";
+    hasta(c.igual);
+    EXPECT_TRUE(temporizador_leer(t, reg_tflg1) & 0x40);
+    EXPECT_EQ(temporizador_porta(t) & 0x40, 0x40) << "the pin action comes with the flag";
+    EXPECT_EQ(leer16(reg_tcnt), cuenta);
+  }
+}
+
+// Within one count the comparator matches once; a write to TOCx arms it again.
+TEST_F(Temporizador, ComparacionUnaVezPorCuentaHastaOtraEscritura) {
+  temporizador_escribir(t, reg_tmsk2, 3);  // E / 16
+  hasta(16 * 100 + 1);
+  escribir16(reg_toc2, 100);
+  hasta(16 * 100 + 2);
+  temporizador_escribir(t, reg_tflg1, 0x40);
+  hasta(16 * 100 + 8);
+  EXPECT_FALSE(temporizador_leer(t, reg_tflg1) & 0x40) << "clearing the flag does not match again";
+  escribir16(reg_toc2, 100);
+  hasta(16 * 100 + 9);
+  EXPECT_TRUE(temporizador_leer(t, reg_tflg1) & 0x40) << "a new write matches in the same count";
 }
 
 TEST_F(Temporizador, ForzadoYEscriturasDelPuerto) {

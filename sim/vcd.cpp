@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "interp/mapa_io.h"
+#include "platform/cableado.h"
 
 namespace {
 
-// Where a signal's level comes from: a port (index as in the I/O map), DTR, or a wire.
+// Where a signal's level comes from: a port (index as in the board's wiring), DTR, or a wire.
 enum class fuente : std::uint8_t { puerto_a, puerto_b, puerto_c, puerto_d, dtr, txd_pc, txd_placa };
 
 struct senal {
@@ -35,7 +35,7 @@ bool nivel(const senal& s, const estado& e) {
 fuente de_puerto(std::int16_t npuerto) { return static_cast<fuente>(npuerto); }
 std::uint8_t bit(std::int16_t mascara) { return static_cast<std::uint8_t>(mascara); }
 
-// Every signal of the dump, in the order of its declaration; the I/O map names the lines.
+// Every signal of the dump, in the order of its declaration; the board's wiring names the lines.
 // The ports go bit by bit, "PORTA [7]" to "PORTA [0]": GTKWave joins them into one
 // 8-bit vector, and sigrok's VCD reader, which takes one-bit values only, reads them too.
 const std::vector<senal>& senales() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "s19/s19.h"
+#include "s19/s19_herramientas.h"
 #include "sim/cpu.h"
 
 namespace {
@@ -139,16 +140,14 @@ int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
 }
 
 // Every record goes into memory; the run starts by default at the first record's address.
+// The notes on what was left out of the file go to standard error, beside the messages.
 int cargar_s19(const opciones& o, memoria* mem, long* inicio) {
-  // The reader may append ".S19" in place: it needs room for four more characters.
-  std::vector<char> nombre(std::strlen(o.s19) + 5, '\0');
-  std::memcpy(nombre.data(), o.s19, std::strlen(o.s19));
   sfichs19 img{};
-  if (!abrir_s19(nombre.data(), &img, 1)) {
-    const char* m = geterrors19();
-    std::fprintf(stderr, "velkosim: %s: %s\n", nombre.data(), m ? m : "error de lectura");
-    return salida_uso;
-  }
+  std::string nombre, error;
+  std::vector<std::string> notas;
+  const bool leido = leer_s19_de_herramienta(o.s19, &img, nombre, notas, error);
+  for (const std::string& nota : notas) std::fprintf(stderr, "%s\n", nota.c_str());
+  if (!leido) return fallo("%s", error.c_str());
   const std::uint16_t n = getnregs19(img);
   for (std::uint16_t r = 1; r <= n; ++r) {
     std::uint16_t dir = 0;
@@ -161,7 +160,6 @@ int cargar_s19(const opciones& o, memoria* mem, long* inicio) {
     for (byte i = 0; i < tam; ++i) mem->m[static_cast<std::uint16_t>(dir + i)] = static_cast<std::uint8_t>(cod[i]);
   }
   cerrar_s19(img);
-  if (n == 0) return fallo("%s no tiene ningún registro de datos", nombre.data());
   return 0;
 }
 

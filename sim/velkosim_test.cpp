@@ -102,8 +102,8 @@ class Velkosim : public ::testing::Test {
     std::ofstream f(p, std::ios::binary);
     f << texto;
   }
-  // Assembles `fuente` for $C000; leaves prog.bin and prog.s19 (header record removed,
-  // the reader takes S1 and S9 only).
+  // Assembles `fuente` for $C000; leaves prog.bin and prog.s19 as m68hc11-objcopy
+  // writes them.
   void ensamblar(const std::string& fuente) {
     escribir(dir / "prog.s", fuente);
     escribir(dir / "prog.ld", "SECTIONS { .text 0xC000 : { *(.text) } }\n");
@@ -114,13 +114,8 @@ class Velkosim : public ::testing::Test {
     ASSERT_EQ(r.estado, 0) << r.errores;
     r = lanzar(dir, {"m68hc11-objcopy", "-O", "binary", "-j", ".text", d + "/prog.elf", d + "/prog.bin"});
     ASSERT_EQ(r.estado, 0) << r.errores;
-    r = lanzar(dir, {"m68hc11-objcopy", "-O", "srec", d + "/prog.elf", d + "/prog.tmp"});
+    r = lanzar(dir, {"m68hc11-objcopy", "-O", "srec", d + "/prog.elf", d + "/prog.s19"});
     ASSERT_EQ(r.estado, 0) << r.errores;
-    std::istringstream s19(leer_todo(dir / "prog.tmp"));
-    std::string linea, sin_cabecera;
-    while (std::getline(s19, linea))
-      if (linea.rfind("S0", 0) != 0) sin_cabecera += linea + "\n";
-    escribir(dir / "prog.s19", sin_cabecera);
   }
   resultado velkosim(std::vector<std::string> args) {
     args.insert(args.begin(), VELKOSIM_BIN);
@@ -138,11 +133,26 @@ TEST_F(Velkosim, TrazaExactaDeUnProgramaEnsamblado) {
   EXPECT_EQ(r.salida, lineas(0, 12));
 }
 
-TEST_F(Velkosim, S19EmpiezaEnElPrimerRegistro) {
+// The S-record files of m68hc11-objcopy and srec_cat run as they are, with a note on
+// standard error for each record left out; the run starts at the first record.
+TEST_F(Velkosim, S19DeLasHerramientasEmpiezaEnElPrimerRegistro) {
   ensamblar(programa);
-  resultado r = velkosim({"--s19", (dir / "prog.s19").string(), "--trace"});
-  EXPECT_EQ(r.estado, 0) << r.errores;
-  EXPECT_EQ(r.salida, lineas(0, 12));
+  const std::string objcopy = (dir / "prog.s19").string(), srec_cat = (dir / "srec_cat.s19").string();
+  ASSERT_EQ(lanzar(dir, {"srec_cat", objcopy, "-o", srec_cat}).estado, 0) << "srec_cat (srecord) is needed";
+  const std::string s0 = "Nota: se omite el registro S0 de cabecera de ", s5 = "Nota: se omite el registro S5 de cuenta de ";
+  const struct {
+    std::string fichero, notas;
+  } casos[] = {
+      {objcopy, s0 + objcopy + "\n"},
+      {srec_cat, s0 + srec_cat + "\n" + s5 + srec_cat + "\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.fichero);
+    resultado r = velkosim({"--s19", c.fichero, "--trace"});
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    EXPECT_EQ(r.errores, c.notas);
+    EXPECT_EQ(r.salida, lineas(0, 12));
+  }
 }
 
 TEST_F(Velkosim, DireccionesEnHexadecimalYDecimal) {

@@ -4,6 +4,7 @@
 // the line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -143,6 +144,54 @@ TEST_F(velkocarga, StrayByteDuringTheEepromWriteNamesTheAddress) {
   EXPECT_EQ(contar(eventos(), "boot"), 0u);
 }
 
+// The S-record files of the usual tools, made from one objcopy output: each is
+// loaded, with a note for every record left out, and runs.
+struct fichero_de_herramienta {
+  const char* nombre;
+  const char* orden;  // makes prog.s19 from objcopy.s19 in the folder; nullptr: objcopy's own
+  std::vector<const char*> notas;
+};
+
+void PrintTo(const fichero_de_herramienta& f, std::ostream* os) { *os << f.nombre; }
+
+class carga_de_herramienta : public prueba_carga, public ::testing::WithParamInterface<fichero_de_herramienta> {};
+
+TEST_P(carga_de_herramienta, LoadsWithANoteForEachRecordLeftOut) {
+  const fs::path objcopy = carpeta.ruta() / "objcopy.s19", s19 = carpeta.ruta() / "prog.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, objcopy));
+  if (GetParam().orden) {
+    ASSERT_EQ(std::system(("cd '" + carpeta.ruta().string() + "' && " + GetParam().orden).c_str()), 0)
+        << "srec_cat (srecord) is needed: " << GetParam().orden;
+  } else {
+    fs::copy_file(objcopy, s19);
+  }
+  arrancar({"-com1", "--segundos", "1", s19.string()});
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  std::string p = term.pantalla();
+  std::string notas;
+  for (const char* n : GetParam().notas) notas += std::string(n) + s19.string() + "\n\r";
+  EXPECT_TRUE(p.starts_with(notas + "PUERTO: COM1\n\r")) << p;
+  std::vector<long> cuenta = escrito_tras_arranque(eventos(), 0xFF, 0x1004);
+  ASSERT_GE(cuenta.size(), 5u) << "the program did not run";
+  for (long k = 0; k < 5; ++k) EXPECT_EQ(cuenta[static_cast<std::size_t>(k)], k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, carga_de_herramienta,
+    ::testing::Values(
+        fichero_de_herramienta{"Objcopy", nullptr, {"Nota: se omite el registro S0 de cabecera de "}},
+        fichero_de_herramienta{"SrecCat",
+                               "srec_cat objcopy.s19 -o prog.s19",
+                               {"Nota: se omite el registro S0 de cabecera de ",
+                                "Nota: se omite el registro S5 de cuenta de "}},
+        fichero_de_herramienta{"SrecCatCrlf",
+                               "srec_cat objcopy.s19 -o prog.s19 -CRLF",
+                               {"Nota: se omite el registro S0 de cabecera de ",
+                                "Nota: se omite el registro S5 de cuenta de "}},
+        fichero_de_herramienta{"SrecCatSinCabecera", "srec_cat objcopy.s19 -o prog.s19 -CRLF -disable=header",
+                               {"Nota: se omite el registro S5 de cuenta de "}}),
+    [](const ::testing::TestParamInfo<fichero_de_herramienta>& i) { return std::string(i.param.nombre); });
+
 struct fichero_rechazado {
   const char* nombre;
   std::string (*preparar)(const fs::path& carpeta);  // gives the path to load
@@ -204,8 +253,20 @@ INSTANTIATE_TEST_SUITE_P(
                           },
                           "prog.s19: Checksum erróneo"},
         fichero_rechazado{"NoEsS19",
-                          [](const fs::path& c) { return escribir_registros(c, "S5030001FB\r\nS9030000FC\r\n"); },
+                          [](const fs::path& c) { return escribir_registros(c, "S2080000000102F4\r\nS9030000FC\r\n"); },
                           "prog.s19: Fichero no está en formato .S19"},
+        fichero_rechazado{"SoloFin", [](const fs::path& c) { return escribir_registros(c, "S9030000FC\r\n"); },
+                          "prog.s19: El fichero no contiene ningún dato"},
+        fichero_rechazado{"CabeceraYCuentaSinDatos",
+                          [](const fs::path& c) {
+                            return escribir_registros(c, "S0080000612E7331398B\nS5030000FC\nS9030000FC\n");
+                          },
+                          "prog.s19: El fichero no contiene ningún dato"},
+        fichero_rechazado{"RegistroSinBytes",
+                          [](const fs::path& c) {
+                            return escribir_registros(c, prueba_s19::registro(0x0000, {}) + "S9030000FC\r\n");
+                          },
+                          "prog.s19: El fichero no contiene ningún dato"},
         fichero_rechazado{"UnaCarpeta",
                           [](const fs::path& c) {
                             fs::create_directory(c / "carpeta.s19");

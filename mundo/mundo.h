@@ -1,0 +1,112 @@
+// The robot world: a floor with walls, dark lines and boxes, and a robot on two
+// wheels with its sensors, stepped by Box2D at a fixed step in the board's own time.
+// It knows nothing of the chip: it takes the motor pins' levels (port B) and gives
+// back the input pins that its sensors pull low (port C, active low).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Lengths in centimetres, angles in degrees counter-clockwise from the x axis, the
+// origin at the floor's lower left corner.
+struct punto_mundo {
+  double x = 0, y = 0;
+};
+
+struct pose_mundo {
+  double x = 0, y = 0, rumbo = 0;
+  bool operator==(const pose_mundo&) const = default;
+};
+
+struct rect_mundo {
+  double x = 0, y = 0, ancho = 0, alto = 0;  // (x, y) the lower left corner
+};
+
+struct pared_mundo {
+  punto_mundo a, b;
+};
+
+struct linea_mundo {
+  double grosor = 0;
+  std::vector<punto_mundo> puntos;
+};
+
+struct caja_mundo {
+  rect_mundo r;
+  double masa = 0.5;  // kg
+};
+
+enum class tipo_sensor : std::uint8_t { parachoques, linea, obstaculo };
+enum class lado_robot : std::uint8_t { delante_izquierda, delante_derecha, delante, detras, izquierda, derecha };
+
+struct sensor_mundo {
+  tipo_sensor tipo = tipo_sensor::linea;
+  int entrada = 1;                           // the input 1 to 8 it drives
+  lado_robot lado = lado_robot::delante;     // bumpers
+  double x = 0, y = 0;                       // robot frame: x forward, y to the left, from the centre
+  double distancia = 0, rumbo = 0;           // obstacle switch: its reach and its heading on the robot
+};
+
+struct rueda_mundo {
+  int motor = 1;                 // 1 to 4
+  bool adelante_derecha = true;  // DERECHA moves the wheel forward; else IZQUIERDA does
+};
+
+// A world as its file describes it, every default filled in.
+struct descripcion_mundo {
+  double ancho = 200, alto = 150;  // the floor; its edges are walls
+  std::vector<pared_mundo> paredes;
+  std::vector<rect_mundo> muros;
+  std::vector<linea_mundo> lineas;
+  std::vector<caja_mundo> cajas;
+  pose_mundo inicio{100, 75, 0};
+  double largo = 15, ancho_robot = 12, via = 10, velocidad = 20;  // cm, cm, cm, cm/s
+  rueda_mundo izquierda{1, true}, derecha{2, true};
+  std::vector<sensor_mundo> sensores;
+};
+
+// Reads a world file. On a fault returns false with one line in `error`:
+// "PATH:LINE: what is wrong".
+bool mundo_leer(const std::string& ruta, descripcion_mundo& d, std::string& error);
+// The same over a text already read; `nombre` stands for PATH in the message.
+bool mundo_analizar(const std::string& texto, const std::string& nombre, descripcion_mundo& d, std::string& error);
+
+// The world's fixed step, in nanoseconds of the board's time.
+inline constexpr std::int64_t mundo_paso_ns = 5'000'000;
+
+struct mundo;
+struct cierre_mundo {
+  void operator()(mundo* m) const;
+};
+using mundo_abierto = std::unique_ptr<mundo, cierre_mundo>;
+
+// The bodies of `d` at their start, at board time 0, the wheels stopped.
+mundo_abierto mundo_crear(const descripcion_mundo& d);
+const descripcion_mundo& mundo_descripcion(const mundo& m);
+
+// The motor pins' levels (port B) from time `t` on; the wheels take them at the next step.
+void mundo_fijar_motores(mundo& m, std::uint8_t portb, std::int64_t t);
+
+// When the world next needs a step: `INT64_MAX` while every body is still and the
+// wheels stopped, so that the board may keep sleeping.
+std::int64_t mundo_proximo_paso(const mundo& m);
+
+// Takes every step due up to `hasta`.
+void mundo_avanzar(mundo& m, std::int64_t hasta);
+
+// The input pins (port C bits) that the sensors pull low now.
+std::uint8_t mundo_entradas(const mundo& m);
+
+// What the world shows now.
+pose_mundo mundo_robot(const mundo& m);
+std::array<int, 2> mundo_ruedas(const mundo& m);      // left, right: -1 backward, 0 stopped, 1 forward
+std::vector<bool> mundo_sensores(const mundo& m);     // in the order of descripcion_mundo::sensores
+std::vector<pose_mundo> mundo_cajas(const mundo& m);  // box centres, in file order
+
+// The robot put down elsewhere (dragged and turned on the panel), at rest.
+void mundo_mover_robot(mundo& m, const pose_mundo& p);
+// Every body back to its start, at rest.
+void mundo_reiniciar(mundo& m);
