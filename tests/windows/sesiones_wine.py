@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.request
@@ -183,6 +184,107 @@ class Sesiones(unittest.TestCase):
                 p.wait()
             p.stdout.close()
             p.stderr.close()
+
+    def test_panel_en_chromium_sigue_a_la_placa(self):
+        """The page from the Windows program in Linux's headless Chromium: held down on
+        the page, input 1 lights output 1 through the program's run; switched off from
+        the page, the run stops."""
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.by import By
+
+        self.escribir("copia.vlk", b"REPITE(0) { SI ENTRADA(1,ON) SALIDA(1,ON); SI ENTRADA(1,OFF) SALIDA(1,OFF); }\n")
+        env = dict(os.environ, INTVELKO_COM1="sim:panel")
+        p = subprocess.Popen([WINE_SH, PREFIJO, os.path.join(BUILD_WIN, "intvelko.exe"), "-com1", "copia.vlk"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                             cwd=self.dir)
+        salida = Salida(p.stdout)
+        driver = None
+        try:
+            direccion = salida.esperar(rb"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})").group(1)
+            salida.esperar(rb"Linea 1: SALIDA\(1,OFF\);")
+            o = webdriver.ChromeOptions()
+            o.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+            for a in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                      "--user-data-dir=" + os.path.join(self.dir, "perfil"), "--window-size=1200,860"):
+                o.add_argument(a)
+            if os.geteuid() == 0:
+                o.add_argument("--no-sandbox")  # Chromium refuses its sandbox as root
+            driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                                      options=o)
+            driver.get(direccion.decode())
+
+            def esperar_dom(id_, valor):
+                fin = time.time() + 30
+                while time.time() < fin:
+                    if driver.find_element(By.ID, id_).get_attribute("data-estado") == valor:
+                        return
+                    time.sleep(0.05)
+                self.fail("#%s never had data-estado=%r" % (id_, valor))
+
+            esperar_dom("salida-1", "off")
+            boton = driver.find_element(By.ID, "pulsador-1")
+            ActionChains(driver).click_and_hold(boton).perform()
+            esperar_dom("entrada-1", "on")
+            esperar_dom("salida-1", "on")
+            desde = salida.largo()
+            salida.esperar(rb"Linea 1: SALIDA\(1,ON\);", desde)
+            driver.save_screenshot(os.path.join(BUILD_WIN, "panel-wine.png"))
+            ActionChains(driver).release(boton).perform()
+            esperar_dom("salida-1", "off")
+            driver.find_element(By.ID, "alimentacion").click()
+            salida.esperar(rb"RESET de la placa VELKO", desde)
+            salida.esperar(re.escape(PROMPT), desde)
+            p.stdin.write(b"\n")
+            p.stdin.close()
+            self.assertEqual(p.wait(timeout=60), 0)
+        finally:
+            if driver:
+                driver.quit()
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            salida.cerrar()
+            p.stderr.close()
+
+
+class Salida:
+    """A program's standard output, read all the time from a thread of its own."""
+
+    def __init__(self, tubo):
+        self.tubo = tubo
+        self.datos = b""
+        self.cerrojo = threading.Lock()
+        self.hilo = threading.Thread(target=self._leer, daemon=True)
+        self.hilo.start()
+
+    def _leer(self):
+        while True:
+            trozo = os.read(self.tubo.fileno(), 65536)
+            if not trozo:
+                return
+            with self.cerrojo:
+                self.datos += trozo
+
+    def largo(self):
+        with self.cerrojo:
+            return len(self.datos)
+
+    def esperar(self, patron, desde=0, plazo=60):
+        fin = time.time() + plazo
+        while time.time() < fin:
+            with self.cerrojo:
+                m = re.compile(patron).search(self.datos, desde)
+            if m:
+                return m
+            time.sleep(0.05)
+        with self.cerrojo:
+            raise AssertionError("no %r in the output; it shows:\n%r" % (patron, self.datos[-1500:]))
+
+    def cerrar(self):
+        self.hilo.join(timeout=10)
+        self.tubo.close()
 
 
 if __name__ == "__main__":
