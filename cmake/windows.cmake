@@ -3,7 +3,7 @@
 # source (cpp-httplib's whole header, Google Test from /usr/src/googletest).
 
 # The POSIX side of platform/; its Windows counterparts end in _win.cpp.
-set(INTVELKO_SOLO_POSIX azar consola fichero_temporal linea_termios puerto_serie reloj teclado termios2)
+set(INTVELKO_SOLO_POSIX azar consola cpu_proceso fichero_temporal linea_termios puerto_serie reloj teclado termios2)
 foreach(nombre IN LISTS INTVELKO_SOLO_POSIX)
   list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/${nombre}.cpp)
 endforeach()
@@ -38,7 +38,7 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # The trace reader of tests/ is plain C++, and unit tests read traces with it.
   list(FILTER pruebas EXCLUDE REGEX "/tests/[^/]*\\.cpp$")
   list(APPEND pruebas ${CMAKE_SOURCE_DIR}/tests/traza.cpp)
-  foreach(prueba platform/linea_termios_test platform/teclado_test link/serie_puerto_test link/serie_test
+  foreach(prueba platform/linea_termios_test platform/teclado_test link/serie_puerto_test link/serie_teclado_test
                  sim/panel_test sim/velkosim_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
   endforeach()
