@@ -133,6 +133,22 @@ class Sesiones(unittest.TestCase):
         self.assertTrue(out.endswith(PROMPT + FIN), out[-200:])
         self.igual_que_en_linux(r.stdout, "intvelko", ["-com1", "mal.vlk"], b"nada.vlk\n\n", entorno)
 
+    def test_nombres_con_acentos(self):
+        # The names are UTF-8, on the command line and at the prompt, as on Linux.
+        self.escribir("ñandú.vlk", b"SALIDA(1,ON);\n")
+        self.escribir("canción.vlk", b"SALIDA(2,ON);\n")
+        entorno = {"INTVELKO_COM1": "sim:cargada"}
+        args = ["-com1", "ñandú.vlk"]
+        entrada = "canción.vlk\n\n".encode()
+        r = wine("intvelko.exe", args, entrada, entorno, self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("LEYENDO PROGRAMA: ñandú.vlk\n\r".encode(), r.stdout)
+        self.assertIn(b"Linea 1: SALIDA(1,ON);", r.stdout)
+        self.assertIn("LEYENDO PROGRAMA: canción.vlk\n\r".encode(), r.stdout)
+        self.assertIn(b"Linea 1: SALIDA(2,ON);", r.stdout)
+        self.assertNotIn(b"No se puede cargar", r.stdout)
+        self.igual_que_en_linux(r.stdout, "intvelko", args, entrada, entorno)
+
     def test_velkocarga_carga_un_programa_en_la_ram(self):
         ejemplos = os.path.join(FUENTES, "examples")
         for f in ("luces_toc2.s", "ram.ld"):
