@@ -26,6 +26,22 @@ add_library(intvelko_httplib INTERFACE)
 target_include_directories(intvelko_httplib SYSTEM INTERFACE ${INTVELKO_HTTPLIB_DIR})
 target_link_libraries(intvelko_httplib INTERFACE intvelko_win32)
 
+# The robot world's physics: Box2D from Debian's source package box2d, built here as a
+# static library, as box2d::box2d like the Linux build's package.
+file(GLOB box2d_encontrado LIST_DIRECTORIES true ${CMAKE_BINARY_DIR}/fuentes/box2d-*)
+list(SORT box2d_encontrado)
+list(POP_BACK box2d_encontrado box2d_por_defecto)
+set(INTVELKO_BOX2D_DIR "${box2d_por_defecto}" CACHE PATH
+    "The unpacked source package box2d (apt-get source box2d); empty: no Box2D")
+if(INTVELKO_BOX2D_DIR AND NOT TARGET box2d::box2d)
+  set(BOX2D_BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
+  set(BOX2D_BUILD_TESTBED OFF CACHE BOOL "" FORCE)
+  set(BOX2D_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+  set(BUILD_SHARED_LIBS OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${INTVELKO_BOX2D_DIR} ${CMAKE_BINARY_DIR}/box2d EXCLUDE_FROM_ALL)
+  add_library(box2d::box2d ALIAS box2d)
+endif()
+
 if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # Google Test from the source that Debian's googletest package ships.
   set(INTVELKO_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "Google Test's source")
