@@ -297,8 +297,18 @@ class linea_com final : public linea {
           if (e == ERROR_SUCCESS) {
             fallos_evento = 0;
             hubo_break = (mascara & EV_BREAK) != 0;
-          } else if (++fallos_evento >= abortos_sin_motivo && !errores_pendientes()) {
-            con_eventos = false;  // this driver reports no events: reads wait instead
+          } else {
+            // An error flag (a BREAK among them) ends the wait; reading the flags lets the
+            // port go on. A wait that keeps failing with no flag set: this driver reports
+            // no events, and reads wait instead.
+            DWORD errores = 0;
+            COMSTAT st{};
+            if (ClearCommError(h_, &errores, &st) && errores != 0) {
+              fallos_evento = 0;
+              hubo_break = (errores & CE_BREAK) != 0;
+            } else if (++fallos_evento >= abortos_sin_motivo) {
+              con_eventos = false;
+            }
           }
         }
         // Reads until the driver has nothing more waiting: after an event, each read
@@ -352,14 +362,6 @@ class linea_com final : public linea {
     if (n) *n = hechos;
     if (WaitForSingleObject(parar_, 0) == WAIT_OBJECT_0) return ERROR_CANCELLED;
     return ok ? ERROR_SUCCESS : GetLastError();
-  }
-
-  // True when the port has an error flag set (a BREAK, a bad frame); reading them
-  // clears them.
-  bool errores_pendientes() {
-    DWORD errores = 0;
-    COMSTAT st{};
-    return ClearCommError(h_, &errores, &st) && errores != 0;
   }
 
   // A port that fails while open is reported once; from then on the line is silent.

@@ -166,6 +166,16 @@ class Sesiones(unittest.TestCase):
         luces = [v for a, v in escrituras(traza) if a == 0x1008]
         self.assertGreaterEqual(len(set(luces)), 3, luces)
 
+    def test_velkosim_corre_un_programa_en_el_nucleo(self):
+        # LDAA #$55; STAA $10; STOP: three steps traced, then the end after STOP.
+        self.escribir("p.bin", bytes([0x86, 0x55, 0x97, 0x10, 0xCF]))
+        args = ["--bin", "p.bin", "--at", "0x0000", "--trace"]
+        r = wine("velkosim.exe", args, b"", None, self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.count(b"\n"), 3, r.stdout)
+        self.assertIn(b"PC=0004 A=55 ", r.stdout)
+        self.igual_que_en_linux(r.stdout, "velkosim", args, b"", None)
+
     def test_panel_sirve_su_pagina_desde_el_programa_de_windows(self):
         env = dict(os.environ, INTVELKO_COM1="sim:panel")
         p = subprocess.Popen([WINE_SH, PREFIJO, os.path.join(BUILD_WIN, "intvelko.exe"), "-com1"],
