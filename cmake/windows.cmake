@@ -7,6 +7,8 @@ set(INTVELKO_SOLO_POSIX azar consola cpu_proceso fichero_temporal linea_termios 
 foreach(nombre IN LISTS INTVELKO_SOLO_POSIX)
   list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/${nombre}.cpp)
 endforeach()
+# Linked into each program itself (cmake/windows_programas.cmake), not the library.
+list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/modo_binario_win.cpp)
 
 # Windows 10 and later: the console's virtual terminal sequences; the HTTP server's
 # Winsock calls (WSAPoll, inet_pton) need Vista and later.

@@ -1,9 +1,3 @@
-# The programs' manifest (UTF-8 as their code page), in each Windows program.
-enable_language(RC)
-foreach(programa intvelko velkocarga velkosim intvelko_tests)
-  target_sources(${programa} PRIVATE ${CMAKE_SOURCE_DIR}/platform/programa_win.rc)
-endforeach()
-
 # The Windows unit tests run under wine, each case a test of its own, in a wine prefix
 # of the build's own (tests/windows/wine.sh). The cases are listed when CTest runs, so
 # that building needs no wine.

@@ -1,13 +1,11 @@
-// The Windows console: standard output in binary mode, so that texts go out byte for
-// byte ("\n\r" stays "\n\r"), UTF-8 for the console, and the PC colours either as
-// virtual terminal sequences, where the console takes them, or through the console's
-// own text attributes, whose numbers are the PC's. Pipes and files get no colour.
+// The Windows console: texts go out byte for byte ("\n\r" stays "\n\r": standard output
+// is in binary mode from the start, platform/modo_binario_win.cpp), UTF-8 for the
+// console, and the PC colours either as virtual terminal sequences, where the console
+// takes them, or through the console's own text attributes, whose numbers are the PC's.
+// Pipes and files get no colour.
 #include "platform/consola.h"
 
 #include <windows.h>
-
-#include <fcntl.h>
-#include <io.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -32,10 +30,9 @@ UINT pagina_original = 0;
 // ANSI foreground codes for the 16 PC colours; 7, the normal colour, resets instead.
 constexpr int ansi[16] = {30, 34, 32, 36, 31, 35, 33, 0, 90, 94, 92, 96, 91, 95, 93, 97};
 
-// Before anything is written: binary standard output, the console in UTF-8.
+// Before anything is written: the console in UTF-8.
 struct arranque_consola {
   arranque_consola() {
-    _setmode(_fileno(stdout), _O_BINARY);
     salida = GetStdHandle(STD_OUTPUT_HANDLE);
     hay_consola = salida != INVALID_HANDLE_VALUE && GetConsoleMode(salida, &modo_original);
     pagina_original = GetConsoleOutputCP();
