@@ -38,7 +38,8 @@ endif()
 
 # End to end, from Linux: the Windows programs under wine through pipes, on the
 # simulated board (sesiones_wine.py); the comm API side against a fake board on a
-# pseudo-terminal mapped to COM5 (placa_falsa_wine.py). With the Linux build beside,
+# pseudo-terminal mapped to COM5 (placa_falsa_wine.py); the console API on wine's
+# console, on a pseudo-terminal (consola_wine.py). With the Linux build beside,
 # each session's output is compared byte for byte with the Linux program's.
 set(INTVELKO_BUILD_LINUX "" CACHE PATH "A Linux build of the same sources, for the byte-for-byte comparison")
 if(INTVELKO_WINE AND INTVELKO_PYTHON)
@@ -52,4 +53,10 @@ if(INTVELKO_WINE AND INTVELKO_PYTHON)
            COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/placa_falsa_wine.py
                    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
   set_tests_properties(wine.placa_falsa PROPERTIES TIMEOUT 600 LABELS wine)
+endif()
+if(INTVELKO_WINE AND INTVELKO_PYTHON)
+  add_test(NAME wine.consola
+           COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/consola_wine.py
+                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(wine.consola PROPERTIES TIMEOUT 600 LABELS wine)
 endif()

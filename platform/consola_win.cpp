@@ -46,13 +46,21 @@ bool variable_puesta(const char* nombre) {
   return v != nullptr && v[0] != '\0';
 }
 
+// Wine's console takes ENABLE_VIRTUAL_TERMINAL_PROCESSING but writes the sequences out
+// as text; there the console's own attributes colour the text.
+bool consola_de_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int decidir() {
   if (!hay_consola || variable_puesta("NO_COLOR")) return m_sin_color;
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) return m_sin_color;
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(salida, &info)) atributos_originales = info.wAttributes;
-  if (SetConsoleMode(salida, modo_original | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+  if (!consola_de_wine() &&
+      SetConsoleMode(salida, modo_original | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
     return m_secuencias;
   return m_atributos;
 }
