@@ -1,6 +1,6 @@
-# Installing as a Debian user expects: the programs in bin/, the examples under the
-# package's documentation, the Spanish manual pages gzip-compressed in man1/; and a .deb
-# from CPack (`cpack -G DEB` in the build folder).
+# Installing as a Debian user expects: the programs in bin/, the examples, the licence
+# (as copyright) and the changelog under the package's documentation, the Spanish manual
+# pages gzip-compressed in man1/; and a .deb from CPack (`cpack -G DEB` in the build folder).
 include(GNUInstallDirs)
 
 # Every program of the project: a new one is one more name here, and one more in the
@@ -12,20 +12,33 @@ set(INTVELKO_PAGINAS intvelko.1 velkocarga.1 velkosim.1)
 install(TARGETS ${INTVELKO_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
-# -n leaves the name and time out of the gzip header, so that the same page gives the same bytes.
+# `origen` gzip-compressed into `carpeta`; `salida` receives the compressed file's path.
+# -n leaves the name and time out of the gzip header, so that the same file gives the same bytes.
 find_program(INTVELKO_GZIP gzip REQUIRED)
+function(intvelko_comprimir origen carpeta salida)
+  get_filename_component(nombre ${origen} NAME)
+  add_custom_command(OUTPUT ${carpeta}/${nombre}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${origen} ${carpeta}/${nombre}
+    COMMAND ${INTVELKO_GZIP} -9nf ${carpeta}/${nombre}
+    DEPENDS ${origen}
+    COMMENT "Compressing ${nombre}")
+  set(${salida} ${carpeta}/${nombre}.gz PARENT_SCOPE)
+endfunction()
+
 set(comprimidas "")
 foreach(pagina IN LISTS INTVELKO_PAGINAS)
-  set(comprimida ${CMAKE_BINARY_DIR}/man/${pagina}.gz)
-  add_custom_command(OUTPUT ${comprimida}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/${pagina} ${CMAKE_BINARY_DIR}/man/${pagina}
-    COMMAND ${INTVELKO_GZIP} -9nf ${CMAKE_BINARY_DIR}/man/${pagina}
-    DEPENDS ${CMAKE_SOURCE_DIR}/doc/${pagina}
-    COMMENT "Compressing the manual page ${pagina}")
+  intvelko_comprimir(${CMAKE_SOURCE_DIR}/doc/${pagina} ${CMAKE_BINARY_DIR}/man comprimida)
   list(APPEND comprimidas ${comprimida})
 endforeach()
 add_custom_target(paginas_manual ALL DEPENDS ${comprimidas})
 install(FILES ${comprimidas} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian's names: the licence is the package's copyright file, and a native package's
+# changelog, in Debian's format, is changelog.gz, compressed as the pages are.
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+intvelko_comprimir(${CMAKE_SOURCE_DIR}/cmake/debian/changelog ${CMAKE_BINARY_DIR}/doc registro_cambios)
+add_custom_target(registro_cambios ALL DEPENDS ${registro_cambios})
+install(FILES ${registro_cambios} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME intvelko)
@@ -52,7 +65,9 @@ set(CPACK_STRIP_FILES ON)
 include(CPack)
 
 # The install and the .deb, checked as a user meets them.
-add_test(NAME instalacion
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/instalacion_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
-          ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
-set_tests_properties(instalacion PROPERTIES TIMEOUT 300)
+if(BUILD_TESTING)
+  add_test(NAME instalacion
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/instalacion_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+            ${CMAKE_COMMAND} ${CMAKE_CPACK_COMMAND})
+  set_tests_properties(instalacion PROPERTIES TIMEOUT 300)
+endif()

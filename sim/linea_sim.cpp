@@ -72,6 +72,7 @@ class linea_sim final : public linea {
         con_panel_(o.panel) {
     origen_ = reloj_sim::now();
     placa_iniciar(p_, tr_.get());
+    p_.config = o.config;
     if (ondas_) placa_grabar_ondas(p_, *ondas_);
     placa_fijar_entradas(p_, o.entradas);
     if (o.cargada) placa_encender_cargada(p_, imagen);

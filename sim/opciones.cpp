@@ -108,6 +108,11 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
         error = "sim: entradas= lleva el nivel de las entradas en hexadecimal (HH), no \"" + valor + "\"";
         return false;
       }
+    } else if (nombre == "config" && con_valor) {
+      if (!hex_byte(valor, o.config)) {
+        error = "sim: config= lleva el registro CONFIG en hexadecimal (HH), no \"" + valor + "\"";
+        return false;
+      }
     } else if ((nombre == "guion" || nombre == "traza" || nombre == "vcd") && con_valor) {
       if (valor.empty()) {
         error = "sim: " + nombre + "= lleva el nombre de un fichero";
@@ -123,7 +128,7 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
       }
       o.puerto_panel = static_cast<int>(n);
     } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, panel, panel=PUERTO)";
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, panel, panel=PUERTO)";
       return false;
     }
     if (coma == std::string::npos) break;

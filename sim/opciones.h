@@ -22,6 +22,7 @@ struct opciones_sim {
   bool apagada = false;
   bool cargada = false;
   std::uint8_t entradas = 0xFF;
+  std::uint8_t config = 0x0D;  // the chip's CONFIG cell: EEPROM on, NOCOP set (no COP)
   std::string guion;  // path, empty for none
   std::string traza;  // path, empty for none
   std::string vcd;    // path of the waveform, empty for none
@@ -30,8 +31,8 @@ struct opciones_sim {
   std::vector<suceso> sucesos;  // in time order
 };
 
-// Options separated by commas: apagada, cargada, entradas=HH, guion=PATH, traza=PATH, vcd=PATH,
-// panel or panel=PORT.
+// Options separated by commas: apagada, cargada, entradas=HH, config=HH, guion=PATH, traza=PATH,
+// vcd=PATH, panel or panel=PORT.
 // An empty text gives the defaults. On a fault returns false and says which in `error`.
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
 

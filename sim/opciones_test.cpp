@@ -20,6 +20,7 @@ TEST(OpcionesSim, Buenas) {
     const char* vcd = "";
     bool panel = false;
     int puerto_panel = 0;
+    std::uint8_t config = 0x0D;
   } casos[] = {
       {"", false, false, 0xFF, ""},
       {"apagada", true, false, 0xFF, ""},
@@ -33,6 +34,8 @@ TEST(OpcionesSim, Buenas) {
       {"panel", false, false, 0xFF, "", "", true, 0},
       {"cargada,panel=8080", false, true, 0xFF, "", "", true, 8080},
       {"panel=65535", false, false, 0xFF, "", "", true, 65535},
+      {"config=09", false, false, 0xFF, "", "", false, 0, 0x09},
+      {"cargada,config=0d,entradas=FE", false, true, 0xFE, "", "", false, 0, 0x0D},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -46,6 +49,7 @@ TEST(OpcionesSim, Buenas) {
     EXPECT_EQ(o.vcd, c.vcd);
     EXPECT_EQ(o.panel, c.panel);
     EXPECT_EQ(o.puerto_panel, c.puerto_panel);
+    EXPECT_EQ(o.config, c.config);
   }
 }
 
@@ -77,6 +81,10 @@ TEST(OpcionesSim, Malas) {
       {"panel=-1", "\"-1\""},
       {"panel=http", "\"http\""},
       {"panel,panel=80", "opción repetida \"panel\""},
+      {"config", "opción desconocida \"config\""},
+      {"config=", "config= lleva el registro CONFIG"},
+      {"config=1FF", "\"1FF\""},
+      {"config=09,config=0D", "opción repetida \"config\""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);

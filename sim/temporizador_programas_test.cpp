@@ -3,6 +3,7 @@
 // pseudo-vectors, the COP reset, and an input capture driven by a scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -13,7 +14,7 @@
 #include "sim/placa.h"
 #include "sim/programa_prueba.h"
 #include "tests/temporal.h"
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 namespace {
 
@@ -387,6 +388,77 @@ TEST(CapturaConGuion, FlancoDeUnSucesoDelGuion) {
     // at most one BRCLR (7 cycles) past its time.
     const auto esperado = static_cast<std::uint16_t>(c.ciclo);
     EXPECT_LE(static_cast<std::uint16_t>(tic1 - esperado), 7) << std::hex << tic1;
+  }
+}
+
+// A RAM program that lets the COP run and never feeds it, on a board opened with the
+// option config=: with NOCOP clear the COP resets the chip, whose failure vector leads
+// through $00FA to a handler that writes $EE to port B; with the default CONFIG ($0D,
+// NOCOP set) the program counts on port B, a pass of about 17.5 ms, more than a COP
+// period (16.4 ms at CR 0), for as long as the test watches.
+const char* const prueba_cop_sin_alimentar = R"(
+        .text
+        ldx   #0x1000
+        clr   0x3e,x
+        ldaa  #0x7E
+        staa  *0xfa
+        ldd   #cop
+        std   *0xfb
+        clr   4,x
+1:      ldy   #5000
+2:      dey
+        bne   2b
+        inc   4,x
+        bra   1b
+        .org  0x60
+cop:    ldx   #0x1000
+        ldaa  #0xEE
+        staa  4,x
+3:      bra   3b
+)";
+
+TEST(PerroGuardianConLaOpcion, ConfigDecideSiReinicia) {
+  const struct {
+    const char* opcion;
+    bool reinicia;
+  } casos[] = {
+      {"config=09", true},
+      {"config=0D", false},
+      {"", false},
+  };
+  imagen_ram img;
+  ASSERT_TRUE(ensamblar(prueba_cop_sin_alimentar, img));
+  std::vector<byte> imagen(img.begin(), img.end());
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opcion);
+    carpeta_temporal dir;
+    const std::string traza = dir.de("traza.jsonl");
+    receptor_mudo rx;
+    std::string error;
+    const std::string opciones = std::string("cargada,traza=") + traza + (*c.opcion ? "," : "") + c.opcion;
+    auto l = abrir_linea_sim(opciones, imagen.data(), rx, error);
+    ASSERT_TRUE(l) << error;
+    // Until the handler has written $EE, or the count has gone past eight passes.
+    std::vector<std::uint16_t> b;
+    const auto visto = [&] { return !b.empty() && (b.back() == 0xEE || b.back() >= 8); };
+    for (auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !visto() && std::chrono::steady_clock::now() < fin;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      b = valores_en(escrituras(leer_traza(traza)), 0x1004);
+    }
+    l->cerrar();
+    ASSERT_TRUE(visto()) << "the program neither counted nor was reset";
+    const std::vector<evento_traza> ev = leer_traza(traza);
+    const auto resets = std::count_if(ev.begin(), ev.end(), [](const evento_traza& e) { return e.ev == "reset"; });
+    if (c.reinicia) {
+      EXPECT_EQ(b.back(), 0xEE) << "the COP failure vector was not taken";
+      EXPECT_EQ(resets, 1);
+      // Reset within the first pass: the count had not moved on.
+      EXPECT_LE(b.size(), 3u);
+    } else {
+      EXPECT_GE(b.back(), 8);
+      EXPECT_EQ(resets, 0);
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // velkosim: runs a 68HC11 program on the bare core over a flat 64 KiB memory,
 // printing the registers after each instruction on request. A tool for checking
 // the core against hand-assembled programs; no board, no SCI, no interrupts.
+#include <getopt.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/version.h"
 #include "s19/s19.h"
 #include "s19/s19_herramientas.h"
 #include "sim/cpu.h"
@@ -36,12 +39,11 @@ struct memoria {
 std::uint8_t leer(void* ctx, std::uint16_t dir) { return static_cast<memoria*>(ctx)->m[dir]; }
 void escribir(void* ctx, std::uint16_t dir, std::uint8_t v) { static_cast<memoria*>(ctx)->m[dir] = v; }
 
-void uso() {
-  std::fprintf(stderr,
-               "uso: velkosim (--s19 FICHERO | --bin FICHERO --at DIR) [--pc DIR] [--steps N] [--trace]\n"
-               "  DIR y N en decimal, o en hexadecimal con 0x o $ delante.\n"
-               "  Sin --steps, la ejecución acaba tras STOP, WAI o un código ilegal (estado 1).\n");
-}
+const char* const uso_texto =
+    "uso: velkosim (--s19 FICHERO | --bin FICHERO --at DIR) [--pc DIR] [--steps N] [--trace]\n"
+    "  DIR y N en decimal, o en hexadecimal con 0x o $ delante.\n"
+    "  Sin --steps, la ejecución acaba tras STOP, WAI o un código ilegal (estado 1).\n"
+    "  -h, --help: esta ayuda; --version: la versión.\n";
 
 int fallo(const char* formato, const char* dato) {
   std::fprintf(stderr, "velkosim: ");
@@ -70,41 +72,55 @@ bool numero(const char* texto, long long maximo, long long* valor) {
   return true;
 }
 
+enum : int { op_s19 = 256, op_bin, op_at, op_pc, op_steps, op_trace, op_version };
+
+const option largas[] = {
+    {"s19", required_argument, nullptr, op_s19},     {"bin", required_argument, nullptr, op_bin},
+    {"at", required_argument, nullptr, op_at},       {"pc", required_argument, nullptr, op_pc},
+    {"steps", required_argument, nullptr, op_steps}, {"trace", no_argument, nullptr, op_trace},
+    {"help", no_argument, nullptr, 'h'},             {"version", no_argument, nullptr, op_version},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A bad command line: its reason and the usage, on standard error.
+int mal_uso(const char* formato, const char* dato) {
+  fallo(formato, dato);
+  std::fputs(uso_texto, stderr);
+  return salida_uso;
+}
+
+// 0 to go on; otherwise the exit status (-1 for a help or version answered: status 0).
 int analizar(int argc, char** argv, opciones* o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto valor = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--trace") {
-      o->traza = true;
-    } else if (a == "--s19" || a == "--bin" || a == "--at" || a == "--pc" || a == "--steps") {
-      const char* v = valor();
-      if (!v) return fallo("falta el valor de %s", a.c_str());
-      long long n = 0;
-      if (a == "--s19") {
-        o->s19 = v;
-      } else if (a == "--bin") {
-        o->bin = v;
-      } else if (a == "--steps") {
-        if (!numero(v, 1LL << 62, &n)) return fallo("número de pasos no válido: %s", v);
+  opterr = 0;  // the messages are ours, in Spanish
+  for (int c; (c = getopt_long(argc, argv, ":h", largas, nullptr)) != -1;) {
+    long long n = 0;
+    switch (c) {
+      case op_s19: o->s19 = optarg; break;
+      case op_bin: o->bin = optarg; break;
+      case op_trace: o->traza = true; break;
+      case op_steps:
+        if (!numero(optarg, 1LL << 62, &n)) return fallo("número de pasos no válido: %s", optarg);
         o->pasos = n;
-      } else {
-        if (!numero(v, 0xFFFF, &n)) return fallo("dirección no válida (0 a $FFFF): %s", v);
-        (a == "--at" ? o->at : o->pc) = static_cast<long>(n);
+        break;
+      case op_at:
+      case op_pc:
+        if (!numero(optarg, 0xFFFF, &n)) return fallo("dirección no válida (0 a $FFFF): %s", optarg);
+        (c == op_at ? o->at : o->pc) = static_cast<long>(n);
+        break;
+      case 'h': std::fputs(uso_texto, stdout); return -1;
+      case op_version: imprimir_version("velkosim"); return -1;
+      case ':': return fallo("falta el valor de %s", argv[optind - 1]);
+      default: {
+        // An unknown short option is optopt within its word; a long one (or one given a
+        // value it does not take) is the whole word.
+        const char corta[] = {'-', static_cast<char>(optopt), '\0'};
+        return mal_uso("argumento desconocido: %s", optopt > 0 && optopt < 256 ? corta : argv[optind - 1]);
       }
-    } else if (a == "-h" || a == "--help") {
-      uso();
-      return salida_uso;
-    } else {
-      fallo("argumento desconocido: %s", a.c_str());
-      uso();
-      return salida_uso;
     }
   }
-  if ((o->s19 != nullptr) == (o->bin != nullptr)) {
-    fallo("%s", "hace falta --s19 FICHERO o --bin FICHERO, uno de los dos");
-    uso();
-    return salida_uso;
-  }
+  if (optind < argc) return mal_uso("argumento desconocido: %s", argv[optind]);
+  if ((o->s19 != nullptr) == (o->bin != nullptr))
+    return mal_uso("%s", "hace falta --s19 FICHERO o --bin FICHERO, uno de los dos");
   if (o->bin && o->at < 0) return fallo("%s", "--bin necesita --at DIR");
   if (o->s19 && o->at >= 0) return fallo("%s", "--at solo vale con --bin");
   return 0;
@@ -172,7 +188,7 @@ void trazar(const cpu6811& c) {
 
 int main(int argc, char** argv) {
   opciones o;
-  if (int r = analizar(argc, argv, &o)) return r;
+  if (int r = analizar(argc, argv, &o)) return r < 0 ? 0 : r;
   auto mem = std::make_unique<memoria>();
   long inicio = 0;
   if (int r = o.bin ? cargar_bin(o, mem.get(), &inicio) : cargar_s19(o, mem.get(), &inicio)) return r;

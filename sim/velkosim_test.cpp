@@ -1,61 +1,18 @@
 // velkosim as a user runs it: programs assembled with m68hc11-as, the exact trace
 // lines, and the refusal of bad arguments and files.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/lanzar.h"
 #include "tests/temporal.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct resultado {
-  int estado = -1;
-  std::string salida, errores;
-};
-
-std::string leer_todo(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Runs a program without a shell (arguments such as "$C000" pass untouched).
-resultado lanzar(const fs::path& dir, std::vector<std::string> args) {
-  const fs::path out = dir / "stdout", err = dir / "stderr";
-  posix_spawn_file_actions_t acc;
-  posix_spawn_file_actions_init(&acc);
-  posix_spawn_file_actions_addopen(&acc, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&acc, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&acc, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  resultado r;
-  if (posix_spawnp(&pid, argv[0], &acc, nullptr, argv.data(), environ) == 0) {
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.estado = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  }
-  posix_spawn_file_actions_destroy(&acc);
-  r.salida = leer_todo(out);
-  r.errores = leer_todo(err);
-  return r;
-}
 
 const char* const programa = R"(
         .text
@@ -191,6 +148,26 @@ TEST_F(Velkosim, CodigoIlegalTerminaConEstado1) {
             "PC=D000 A=00 B=00 X=0000 Y=0000 SP=FFF7 CC=D0 CYC=16\n");
 }
 
+// The GNU conventions: the help and the version on standard output with status 0,
+// and an option's value after "=" as well as in the next word.
+TEST_F(Velkosim, AyudaVersionYValoresTrasIgual) {
+  for (const char* ayuda : {"--help", "-h"}) {
+    SCOPED_TRACE(ayuda);
+    resultado r = velkosim({ayuda});
+    EXPECT_EQ(r.estado, 0);
+    EXPECT_TRUE(r.salida.starts_with("uso: velkosim (--s19 FICHERO | --bin FICHERO --at DIR)")) << r.salida;
+    EXPECT_EQ(r.errores, "");
+  }
+  resultado r = velkosim({"--version"});
+  EXPECT_EQ(r.estado, 0);
+  EXPECT_TRUE(r.salida.starts_with("velkosim (intvelko) 1.0\n")) << r.salida;
+  EXPECT_EQ(r.errores, "");
+  ensamblar(programa);
+  r = velkosim({"--bin=" + bin(), "--at=0xC000", "--steps=2", "--trace"});
+  EXPECT_EQ(r.estado, 0) << r.errores;
+  EXPECT_EQ(r.salida, lineas(0, 2));
+}
+
 TEST_F(Velkosim, ArgumentosYFicherosMalos) {
   ensamblar(programa);
   escribir(dir / "vacio.bin", "");
@@ -212,6 +189,11 @@ TEST_F(Velkosim, ArgumentosYFicherosMalos) {
     {"--bin", b, "--at", "0", "--steps", "-1"},
     {"--bin", b, "--at", "0", "--steps", "dos"},
     {"--bin", b, "--at", "0", "--rapido"},
+    {"--bin", b, "--at", "0", "-x"},
+    {"--bin", b, "--at", "0", "--trace=1"},
+    {"--bin", b, "--at", "0", "sobra"},
+    {"--bin", b, "--at=", "0"},
+    {"--bin", b, "--at", "0", "--steps="},
     {"--bin", b, "--at", "0", "--s19", (dir / "prog.s19").string()},
     {"--s19", (dir / "prog.s19").string(), "--at", "0"},
     {"--bin", (dir / "no_existe.bin").string(), "--at", "0"},

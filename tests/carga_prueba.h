@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/terminal.h"
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 // Builds `fuente` (an assembly file) with the linker script `guion_ld` into `destino`
 // (an S19 file), and its flat binary beside it (`destino` with ".bin"). True when

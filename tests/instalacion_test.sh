@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a Debian user gets from the build: `cmake --install` into a temporary DESTDIR and
 # the .deb from CPack must hold the same files, the programs must run from where they
-# land, the package must name its runtime libraries, and the manual pages must render
-# without warnings and document every option of the simulated board.
+# land, the package must name its runtime libraries and carry its licence and changelog
+# as Debian names them, and the manual pages must render without warnings and document
+# every option of the simulated board.
 # Arguments: the build folder, the source folder, cmake, cpack.
 # No "grep -q" at the end of a pipe: with pipefail, a writer cut short by grep's early exit
 # would fail the check at random.
@@ -20,7 +21,7 @@ fallo() {
   fallos=1
 }
 
-for par in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev man:man-db lexgrog:man-db; do
+for par in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev dpkg-parsechangelog:dpkg-dev man:man-db lexgrog:man-db; do
   if ! command -v "${par%%:*}" > /dev/null; then
     echo "FALLO: falta ${par%%:*} (paquete ${par#*:})" >&2
     exit 1
@@ -30,7 +31,8 @@ done
 # Every file below the prefix, one path a line; a new program or page is one more line here.
 esperados() {
   printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz \
-    share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz
+    share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz share/doc/intvelko/copyright \
+    share/doc/intvelko/changelog.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
 }
 esperados | sort > "$tmp/esperados"
@@ -50,9 +52,9 @@ probar_programas() {  # name, usr folder
       fallo "$1: $p no es un ejecutable"
     fi
   done
-  "$bin/velkocarga" -h < /dev/null > "$tmp/velkocarga" 2>&1 || fallo "$1: velkocarga -h acabó con estado $?"
+  "$bin/velkocarga" --help < /dev/null > "$tmp/velkocarga" 2> /dev/null || fallo "$1: velkocarga --help acabó con estado $?"
   if ! grep -q "Sintaxis: velkocarga puerto" "$tmp/velkocarga"; then
-    fallo "$1: velkocarga -h no muestra la ayuda"
+    fallo "$1: velkocarga --help no muestra la ayuda en la salida estándar"
   fi
   local estado=0
   "$bin/intvelko" -h < /dev/null > "$tmp/ayuda" 2>&1 || estado=$?
@@ -60,9 +62,9 @@ probar_programas() {  # name, usr folder
     fallo "$1: intvelko -h no muestra la ayuda (estado $estado)"
   fi
   estado=0
-  "$bin/velkosim" --help > /dev/null 2> "$tmp/velkosim" || estado=$?
-  if [[ $estado != 2 ]] || ! grep -q "uso: velkosim" "$tmp/velkosim"; then
-    fallo "$1: velkosim --help no muestra el uso (estado $estado)"
+  "$bin/velkosim" --help > "$tmp/velkosim" 2> /dev/null || estado=$?
+  if [[ $estado != 0 ]] || ! grep -q "uso: velkosim" "$tmp/velkosim"; then
+    fallo "$1: velkosim --help no muestra el uso en la salida estándar (estado $estado)"
   fi
   (cd "$2/share/doc/intvelko/examples" && INTVELKO_COM1=sim NO_COLOR=1 "$bin/intvelko" -com1 tecla.vlk \
     < /dev/null > "$tmp/ejecucion" 2>&1) || fallo "$1: intvelko acabó con estado $?"
@@ -81,6 +83,21 @@ fi
 (cd "$raiz/usr" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$tmp/instalados"
 comparar "La instalación" "$tmp/instalados"
 probar_programas "instalado" "$raiz/usr"
+
+# The licence as the copyright file, and the changelog: gzip -9n (maximum compression,
+# no name or time in the header, byte 3 the flags, 4 to 7 the time, 8 the compression)
+# of a changelog in Debian's format whose last entry is the package's version.
+doc=$raiz/usr/share/doc/intvelko
+cmp -s "$doc/copyright" "$fuentes/LICENSE" || fallo "share/doc/intvelko/copyright no es LICENSE"
+grep -q "^MIT License" "$fuentes/LICENSE" || fallo "LICENSE no es la licencia MIT"
+grep -q "^Copyright (c) 2026 the intvelko developers$" "$fuentes/LICENSE" || fallo "LICENSE no nombra a sus titulares"
+cabecera=$(od -An -tx1 -j3 -N6 "$doc/changelog.gz" | tr -d ' \n')
+[[ $cabecera == 000000000002 ]] || fallo "changelog.gz no es de gzip -9n (cabecera $cabecera)"
+if ! gzip -dc "$doc/changelog.gz" | cmp -s - "$fuentes/cmake/debian/changelog"; then
+  fallo "changelog.gz no es cmake/debian/changelog comprimido"
+fi
+version_registro=$(dpkg-parsechangelog -l "$fuentes/cmake/debian/changelog" -S Version 2> "$tmp/parsechangelog")
+[[ -s $tmp/parsechangelog ]] && fallo "dpkg-parsechangelog avisa: $(cat "$tmp/parsechangelog")"
 
 # The manual pages, as installed.
 for pagina in intvelko velkocarga velkosim; do
@@ -135,6 +152,7 @@ else
   fi
   campo() { dpkg-deb -f "$deb" "$1"; }
   [[ $(campo Package) == intvelko ]] || fallo "Package: $(campo Package)"
+  [[ $(campo Version) == "$version_registro" ]] || fallo "Version: $(campo Version); el changelog dice $version_registro"
   [[ $(campo Maintainer) == "los autores de intvelko" ]] || fallo "Maintainer: $(campo Maintainer)"
   [[ $(campo Section) == electronics ]] || fallo "Section: $(campo Section)"
   [[ $(campo Architecture) == $(dpkg --print-architecture) ]] || fallo "Architecture: $(campo Architecture)"
@@ -145,6 +163,10 @@ else
   done
   dpkg-deb -x "$deb" "$tmp/extraido"
   probar_programas "empaquetado" "$tmp/extraido/usr"
+  for p in velkocarga velkosim; do
+    linea=$("$tmp/extraido/usr/bin/$p" --version < /dev/null | sed -n 1p)
+    [[ $linea == "$p (intvelko) $(campo Version)" ]] || fallo "$p --version dice \"$linea\"; el paquete es $(campo Version)"
+  done
 fi
 
 exit $fallos

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/terminal.h"
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 // The board initialisation that opens every run.
 extern const std::vector<escritura> escrituras_iniciales;

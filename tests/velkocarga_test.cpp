@@ -10,6 +10,7 @@
 
 #include "s19/s19_prueba.h"
 #include "tests/carga_prueba.h"
+#include "tests/lanzar.h"
 
 namespace {
 
@@ -281,34 +282,77 @@ struct linea_de_ordenes {
   const char* nombre;
   std::vector<std::string> argumentos;
   int estado;
-  const char* texto;
+  const char* texto;  // status 0: how standard output starts; otherwise all of standard error
 };
 
 void PrintTo(const linea_de_ordenes& l, std::ostream* os) { *os << l.nombre; }
 
-class ordenes_carga : public prueba_carga, public ::testing::WithParamInterface<linea_de_ordenes> {};
+class ordenes_carga : public ::testing::TestWithParam<linea_de_ordenes> {};
 
+// The GNU conventions, as a script meets them: the help and the version on standard
+// output with status 0; a bad command line in one line on standard error, status 2.
 TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
+  carpeta_temporal carpeta;
   const std::string marca = "sin tocar\n";
-  carpeta.escribir("traza.jsonl", marca);
+  const std::string traza = carpeta.escribir("traza.jsonl", marca);
   carpeta.escribir("a.s19", "S9030000FC\r\n");
-  arrancar(GetParam().argumentos);
-  ASSERT_EQ(fin(), GetParam().estado) << term.pantalla();
-  EXPECT_NE(term.pantalla().find(GetParam().texto), std::string::npos) << term.pantalla();
-  EXPECT_EQ(prueba_s19::leer_todo(ruta_traza()), marca);
+  std::vector<std::string> args = GetParam().argumentos;
+  args.insert(args.begin(), VELKOCARGA_BIN);
+  resultado r = lanzar(carpeta.ruta(), args,
+                       {"INTVELKO_COM1=sim:traza=" + traza, "INTVELKO_COM2=sim:apagada", "INTVELKO_COM3=sim:apagada",
+                        "INTVELKO_COM4=sim:apagada"});
+  EXPECT_EQ(r.estado, GetParam().estado);
+  if (GetParam().estado == 0) {
+    EXPECT_TRUE(r.salida.starts_with(GetParam().texto)) << r.salida;
+    EXPECT_EQ(r.errores, "");
+  } else {
+    EXPECT_EQ(r.salida, "");
+    EXPECT_EQ(r.errores, "velkocarga: " + std::string(GetParam().texto) + ". Utilice velkocarga --help para obtener ayuda\n");
+  }
+  EXPECT_EQ(prueba_s19::leer_todo(traza), marca);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ordenes_carga,
     ::testing::Values(
-        linea_de_ordenes{"Ayuda", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n\r"},
-        linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto. Utilice velkocarga -h para obtener ayuda\n\r"},
-        linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa. Utilice velkocarga -h para obtener ayuda\n\r"},
-        linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5. Utilice"},
-        linea_de_ordenes{"DosProgramas", {"-com1", "a.s19", "b.s19"}, 2, "Sobra el parámetro b.s19. Utilice"},
+        linea_de_ordenes{"Ayuda", {"--help"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n"},
+        linea_de_ordenes{"AyudaCorta", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto"},
+        linea_de_ordenes{"Version", {"--version"}, 0, "velkocarga (intvelko) 1.0\n"},
+        linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto"},
+        linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa"},
+        linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5"},
+        linea_de_ordenes{"PuertoRepetido", {"-com1", "-com2", "a.s19"}, 2, "Puerto repetido: -com2"},
+        linea_de_ordenes{"OpcionDesconocida", {"-com1", "--rapido", "a.s19"}, 2, "Parámetro desconocido: --rapido"},
+        linea_de_ordenes{"DosProgramas", {"-com1", "a.s19", "b.s19"}, 2, "Sobra el parámetro b.s19"},
         linea_de_ordenes{"SegundosSinNumero", {"-com1", "a.s19", "--segundos", "x"}, 2,
-                         "--segundos necesita un número de segundos. Utilice"}),
+                         "--segundos necesita un número de segundos"},
+        linea_de_ordenes{"SegundosConIgualSinNumero", {"-com1", "a.s19", "--segundos=x"}, 2,
+                         "--segundos necesita un número de segundos"},
+        linea_de_ordenes{"SegundosAlFinal", {"-com1", "a.s19", "--segundos"}, 2,
+                         "--segundos necesita un número de segundos"}),
     [](const ::testing::TestParamInfo<linea_de_ordenes>& i) { return std::string(i.param.nombre); });
+
+// --segundos takes its number as the next word or after "=".
+class segundos_carga : public prueba_carga, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(segundos_carga, KeepTheBoardRunningThatLong) {
+  fs::path s19 = carpeta.ruta() / "cuenta.s19";
+  ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
+  std::vector<std::string> args = {"-com1", s19.string()};
+  args.insert(args.end(), GetParam().begin(), GetParam().end());
+  arrancar(args);
+  ASSERT_EQ(fin(), 0) << term.pantalla();
+  EXPECT_NE(term.pantalla().find("La tarjeta simulada sigue en marcha 1 s (una tecla la detiene antes)\n\r"),
+            std::string::npos)
+      << term.pantalla();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, segundos_carga,
+                         ::testing::Values(std::vector<std::string>{"--segundos", "1"},
+                                           std::vector<std::string>{"--segundos=1"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& i) {
+                           return i.param.size() == 1 ? std::string("ConIgual") : std::string("Aparte");
+                         });
 
 struct carga_sin_placa {
   const char* nombre;

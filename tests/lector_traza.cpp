@@ -1,4 +1,4 @@
-#include "tests/traza.h"
+#include "tests/lector_traza.h"
 
 #include <cstdlib>
 #include <fstream>

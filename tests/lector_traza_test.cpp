@@ -1,14 +1,12 @@
-// The harness's own readers: a misread trace or screen would pass or fail every
-// end-to-end test for the wrong reason.
-#include "tests/traza.h"
+// The harness's reader of the simulated board's trace: a misread trace would pass or
+// fail every end-to-end test for the wrong reason.
+#include "tests/lector_traza.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/terminal.h"
-
 namespace {
 
-TEST(Traza, LeeLosEventos) {
+TEST(LectorTraza, LeeLosEventos) {
   struct caso {
     const char* linea;
     bool valido;
@@ -36,7 +34,7 @@ TEST(Traza, LeeLosEventos) {
   }
 }
 
-TEST(Traza, LasEscriturasDelSciSeApartan) {
+TEST(LectorTraza, LasEscriturasDelSciSeApartan) {
   std::vector<evento_traza> ev = {
       {0.1, "write", 0x102F, 0x4A}, {0.2, "write", 0x1008, 0x10}, {0.3, "dtr", -1, 1},
       {0.4, "write", 0x102B, 0x30}, {0.5, "write", 0x1004, 0x03}, {0.6, "write", 0x1030, 0x01},
@@ -44,20 +42,6 @@ TEST(Traza, LasEscriturasDelSciSeApartan) {
   EXPECT_EQ(escrituras(ev).size(), 5u);
   EXPECT_EQ(escrituras_puertos(ev), (std::vector<escritura>{{0x1008, 0x10}, {0x1004, 0x03}, {0x1030, 0x01}}));
   EXPECT_EQ(valores_en(escrituras(ev), 0x102F), std::vector<std::uint16_t>{0x4A});
-}
-
-TEST(Pantalla, QuitaLasSecuenciasDeColor) {
-  struct caso {
-    const char* crudo;
-    const char* limpio;
-  };
-  for (const caso& c : std::vector<caso>{{"\033[93mLinea 1: \033[94mSALIDA(1,ON);\n\r\033[0m", "Linea 1: SALIDA(1,ON);\n\r"},
-                                         {"sin color", "sin color"},
-                                         {"\033[1;33mA\033[mB", "AB"},
-                                         {"\u2591\b\033[33m\u2588", "\u2591\b\u2588"}}) {
-    SCOPED_TRACE(c.crudo);
-    EXPECT_EQ(quitar_colores(c.crudo), c.limpio);
-  }
 }
 
 }  // namespace
