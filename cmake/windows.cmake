@@ -55,7 +55,7 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # nature. The Windows side has its own, run from Linux (tests/windows/).
   # The trace reader of tests/ is plain C++, and unit tests read traces with it.
   list(FILTER pruebas EXCLUDE REGEX "/tests/[^/]*\\.cpp$")
-  list(APPEND pruebas ${CMAKE_SOURCE_DIR}/tests/traza.cpp)
+  list(APPEND pruebas ${CMAKE_SOURCE_DIR}/tests/lector_traza.cpp)
   foreach(prueba platform/linea_termios_test platform/teclado_test link/serie_puerto_test link/serie_teclado_test
                  sim/panel_test sim/velkosim_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
