@@ -56,8 +56,11 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # The trace reader of tests/ is plain C++, and unit tests read traces with it.
   list(FILTER pruebas EXCLUDE REGEX "/tests/[^/]*\\.cpp$")
   list(APPEND pruebas ${CMAKE_SOURCE_DIR}/tests/lector_traza.cpp)
+  # Every case of temporizador_programas_test assembles its 68HC11 program with
+  # binutils-m68hc1x, a Linux program (the few such cases of other files are filtered
+  # by name, cmake/windows_pruebas.cmake).
   foreach(prueba platform/linea_termios_test platform/teclado_test link/serie_puerto_test link/serie_teclado_test
-                 sim/panel_test sim/velkosim_test)
+                 sim/panel_test sim/velkosim_test sim/temporizador_programas_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
   endforeach()
 endif()

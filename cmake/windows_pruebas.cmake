@@ -15,8 +15,6 @@ set(INTVELKO_SOLO_LINUX
   S19Lectura.FicherosDeLasHerramientas
   S19Util.TextoDeUnProgramaReal
   BucleOcioso.SaltarEsComoCorrerlo
-  ProgramaEnPlaca.*
-  CapturaConGuion.*
   FicheroTexto.LecturaFallida
   Lex.LecturaFallida
   Sin.LecturaFallidaEsErrorLexico
