@@ -173,9 +173,8 @@ class linea_com final : public linea {
 
   int listo_enviar() override {
     if (muda_) return 1;
-    DWORD errores = 0;
     COMSTAT st{};
-    if (!ClearCommError(h_, &errores, &st)) return 1;
+    if (!estado(st)) return 1;
     return st.cbOutQue == 0 ? 1 : 0;
   }
 
@@ -224,12 +223,28 @@ class linea_com final : public linea {
   }
 
  private:
+  // The port's state. Reading it clears the port's error flags, so that whichever
+  // thread reads them, they are kept until the receive thread takes them
+  // (tomar_errores): a BREAK seen by the foreground is not lost.
+  bool estado(COMSTAT& st) {
+    DWORD errores = 0;
+    if (!ClearCommError(h_, &errores, &st)) return false;
+    if (errores != 0) errores_vistos_ |= errores;
+    return true;
+  }
+
+  // The error flags read since the last call, by either thread.
+  DWORD tomar_errores() {
+    COMSTAT st{};
+    estado(st);
+    return errores_vistos_.exchange(0);
+  }
+
   // How long `n` more bytes may take to go out: their time at the line's rate, with
   // those already queued, and a margin.
   DWORD plazo_escritura_ms(DWORD n) {
-    DWORD errores = 0;
     COMSTAT st{};
-    if (ClearCommError(h_, &errores, &st)) n += st.cbOutQue;
+    if (estado(st)) n += st.cbOutQue;
     return static_cast<DWORD>(n * 10ull * 1000 / std::max(baudios_.load(), 300u)) + margen_escritura_ms;
   }
 
@@ -254,9 +269,8 @@ class linea_com final : public linea {
   // Reads the error flags, which lets a port stopped by one go on; false when the
   // port no longer answers.
   bool reanudar() {
-    DWORD errores = 0;
     COMSTAT st{};
-    return ClearCommError(h_, &errores, &st) != 0;
+    return estado(st);
   }
 
   // Waits, within its time, until the driver's output queue is empty, and then the
@@ -264,9 +278,8 @@ class linea_com final : public linea {
   void vaciar_salida() {
     auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo_escritura_ms(0));
     for (;;) {
-      DWORD errores = 0;
       COMSTAT st{};
-      if (!ClearCommError(h_, &errores, &st) || st.cbOutQue == 0) break;
+      if (!estado(st) || st.cbOutQue == 0) break;
       if (std::chrono::steady_clock::now() >= limite) break;
       Sleep(1);
     }
@@ -301,9 +314,8 @@ class linea_com final : public linea {
             // An error flag (a BREAK among them) ends the wait; reading the flags lets the
             // port go on. A wait that keeps failing with no flag set: this driver reports
             // no events, and reads wait instead.
-            DWORD errores = 0;
-            COMSTAT st{};
-            if (ClearCommError(h_, &errores, &st) && errores != 0) {
+            DWORD errores = tomar_errores();
+            if (errores != 0) {
               fallos_evento = 0;
               hubo_break = (errores & CE_BREAK) != 0;
             } else if (++fallos_evento >= abortos_sin_motivo) {
@@ -317,9 +329,9 @@ class linea_com final : public linea {
           DWORD n = 0;
           DWORD e = esperar(ReadFile(h_, datos_, sizeof datos_, nullptr, &lectura), lectura, &n);
           if (e == ERROR_CANCELLED) goto fin;
-          DWORD errores = 0;
           COMSTAT st{};
-          if (!ClearCommError(h_, &errores, &st)) errores = 0;
+          if (!estado(st)) st = COMSTAT{};
+          DWORD errores = errores_vistos_.exchange(0);
           if (e != ERROR_SUCCESS && e != ERROR_OPERATION_ABORTED) {
             perder(razon(e));
             goto fin;
@@ -381,6 +393,7 @@ class linea_com final : public linea {
   std::uint8_t datos_[256];  // the receive thread's
   std::atomic<unsigned> baudios_{baudios_iniciales};
   std::atomic<HANDLE> h_urgente_;
+  std::atomic<DWORD> errores_vistos_{0};  // the port's error flags, not yet taken
   std::atomic<bool> muda_{false};
   std::atomic<bool> aviso_perdida_{false};
   std::atomic<bool> aviso_baudios_{false};
