@@ -3,7 +3,7 @@
 # source (cpp-httplib's whole header, Google Test from /usr/src/googletest).
 
 # The POSIX side of platform/; its Windows counterparts end in _win.cpp.
-set(INTVELKO_SOLO_POSIX azar consola cpu_proceso fichero_temporal linea_termios puerto_serie reloj teclado termios2)
+set(INTVELKO_SOLO_POSIX azar consola cpu_proceso fichero_temporal linea_termios puerto_serie red reloj teclado termios2)
 foreach(nombre IN LISTS INTVELKO_SOLO_POSIX)
   list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/${nombre}.cpp)
 endforeach()
@@ -34,8 +34,12 @@ file(GLOB box2d_encontrado LIST_DIRECTORIES true ${CMAKE_BINARY_DIR}/fuentes/box
 list(SORT box2d_encontrado)
 list(POP_BACK box2d_encontrado box2d_por_defecto)
 set(INTVELKO_BOX2D_DIR "${box2d_por_defecto}" CACHE PATH
-    "The unpacked source package box2d (apt-get source box2d); empty: no Box2D")
-if(INTVELKO_BOX2D_DIR AND NOT TARGET box2d::box2d)
+    "The unpacked source package box2d (apt-get source box2d)")
+if(NOT EXISTS "${INTVELKO_BOX2D_DIR}/CMakeLists.txt")
+  message(FATAL_ERROR "No Box2D source in '${INTVELKO_BOX2D_DIR}': unpack Debian's source package box2d "
+                      "in ${CMAKE_BINARY_DIR}/fuentes (apt-get source box2d) or set INTVELKO_BOX2D_DIR")
+endif()
+if(NOT TARGET box2d::box2d)
   set(BOX2D_BUILD_UNIT_TESTS OFF CACHE BOOL "" FORCE)
   set(BOX2D_BUILD_TESTBED OFF CACHE BOOL "" FORCE)
   set(BOX2D_BUILD_DOCS OFF CACHE BOOL "" FORCE)
@@ -59,7 +63,8 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # Every case of temporizador_programas_test assembles its 68HC11 program with
   # binutils-m68hc1x, a Linux program (the few such cases of other files are filtered
   # by name, cmake/windows_pruebas.cmake).
-  foreach(prueba platform/linea_termios_test platform/teclado_test link/serie_puerto_test link/serie_teclado_test
+  foreach(prueba platform/consola_test platform/linea_termios_test platform/teclado_test link/serie_puerto_test
+                 link/serie_teclado_test
                  sim/panel_test sim/velkosim_test sim/temporizador_programas_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
   endforeach()

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/consola_win.h"
 
 namespace {
 
@@ -25,6 +24,7 @@ DWORD modo_original = 0;           // of the console's output, when it is one
 bool hay_consola = false;
 WORD atributos_originales = 0x07;  // the console's colour as it was found
 std::atomic<bool> coloreado{false};  // a colour other than the normal one is set
+std::atomic<int> color_vigente{7};
 UINT pagina_original = 0;
 
 // ANSI foreground codes for the 16 PC colours; 7, the normal colour, resets instead.
@@ -101,6 +101,7 @@ void color(int pc) {
                                             : static_cast<WORD>((atributos_originales & 0xF0) | pc));
   }
   coloreado = pc != 7;
+  color_vigente = pc;
 }
 
 void consola_printf(const char* formato, ...) {
@@ -117,17 +118,38 @@ void salida_printf(const char* formato, ...) {
   va_end(args);
 }
 
-void consola_devolver() noexcept {
+// The console's own colour, written straight to it (nothing the stream holds).
+void consola_color_normal_urgente() noexcept {
   int m = modo.load();
-  if (coloreado.exchange(false)) {
-    if (m == m_secuencias) {
-      static const char reponer[] = "\033[0m";
-      DWORD n;
-      WriteFile(salida, reponer, sizeof reponer - 1, &n, nullptr);
-    } else if (m == m_atributos) {
-      SetConsoleTextAttribute(salida, atributos_originales);
-    }
+  if (!coloreado.load()) return;
+  if (m == m_secuencias) {
+    static const char reponer[] = "\033[0m";
+    DWORD n;
+    WriteFile(salida, reponer, sizeof reponer - 1, &n, nullptr);
+  } else if (m == m_atributos) {
+    SetConsoleTextAttribute(salida, atributos_originales);
   }
+}
+
+void consola_color_vigente_urgente() noexcept {
+  int m = modo.load();
+  int pc = color_vigente.load();
+  if (pc == 7) return;
+  if (m == m_secuencias) {
+    char s[8] = {'\033', '[', static_cast<char>('0' + ansi[pc] / 10), static_cast<char>('0' + ansi[pc] % 10), 'm'};
+    DWORD n;
+    WriteFile(salida, s, 5, &n, nullptr);
+  } else if (m == m_atributos) {
+    SetConsoleTextAttribute(salida, static_cast<WORD>((atributos_originales & 0xF0) | pc));
+  }
+}
+
+// What is pending goes out; the console's own colour, output mode and code page come
+// back. Also from the console's control handler, in a thread of its own.
+void consola_devolver() {
+  std::fflush(stdout);
+  consola_color_normal_urgente();
+  coloreado = false;
   if (hay_consola) {
     SetConsoleMode(salida, modo_original);
     if (pagina_original != 0) SetConsoleOutputCP(pagina_original);

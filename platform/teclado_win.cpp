@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/consola_win.h"
+#include "platform/consola.h"
 
 namespace {
 
