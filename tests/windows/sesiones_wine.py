@@ -166,6 +166,33 @@ class Sesiones(unittest.TestCase):
         luces = [v for a, v in escrituras(traza) if a == 0x1008]
         self.assertGreaterEqual(len(set(luces)), 3, luces)
 
+    def test_coche_de_choques_en_su_sala(self):
+        # The shipped bumper car in its room, for 8 s of the world (Box2D built for
+        # Windows): the robot drives and a bumper comes on against something. A
+        # scenario switches the board off, which ends the run.
+        ejemplos = os.path.join(FUENTES, "examples")
+        for f in ("choques.vlk", "sala.mundo"):
+            shutil.copy(os.path.join(ejemplos, f), self.dir)
+        self.escribir("fin.guion", b"8000 apagar\n")
+        traza = os.path.join(self.dir, "t.jsonl")
+        entorno = {"INTVELKO_COM1": "sim:mundo=sala.mundo,guion=fin.guion,traza=" + traza}
+        r = wine("intvelko.exe", ["-com1", "choques.vlk"], b"\n", entorno, self.dir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b"RESET de la placa VELKO", r.stdout)
+        poses = []
+        entradas = []
+        with open(traza, encoding="utf-8") as f:
+            for linea in f:
+                e = json.loads(linea)
+                if e.get("ev") == "robot":
+                    poses.append((e["x"], e["y"]))
+                elif e.get("ev") == "entradas":
+                    entradas.append(e["val"])
+        self.assertGreater(len(poses), 10, "the robot's pose while it moves")
+        recorrido = max(abs(x - poses[0][0]) + abs(y - poses[0][1]) for x, y in poses)
+        self.assertGreater(recorrido, 20, "it drives (cm)")
+        self.assertTrue(any(v & 0x03 != 0x03 for v in entradas), "a bumper came on: %r" % entradas[:20])
+
     def test_velkosim_corre_un_programa_en_el_nucleo(self):
         # LDAA #$55; STAA $10; STOP: three steps traced, then the end after STOP.
         self.escribir("p.bin", bytes([0x86, 0x55, 0x97, 0x10, 0xCF]))
