@@ -3,8 +3,9 @@
 #   tests/windows/wine.sh PREFIX PROGRAM.exe [ARGS...]
 # The prefix is made on first use, with no display, and with no COM port mapped to a
 # device of this machine (wine maps COM1 on to /dev/ttyS0 and on by default, and here
-# /dev/ttyS0 is the system console). Its wine server stays up, so that the ports are
-# placed once and stay as left; `wineserver -k` with WINEPREFIX set ends it. Every
+# /dev/ttyS0 is the system console). Its wine server stays up while programs run and
+# for 30 s after the last one, so that the ports are placed once and stay as left
+# (`wineserver -k` with WINEPREFIX set ends it at once). Every
 # INTVELKO_COMn that the caller did not set is a switched-off simulated board, so no
 # program run here opens a real port.
 set -eu
@@ -19,8 +20,8 @@ done
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$(dirname "$prefijo")"
 
-# Under the lock: the prefix made once; then its server started if it is not running
-# (persistent), and what the server's services placed at COM ports removed, but for a
+# Under the lock: the prefix made once; then its server started if it is not running,
+# and what the server's services placed at COM ports removed, but for a
 # pseudo-terminal, the fake board that a test maps itself.
 (
   flock 9
@@ -38,7 +39,7 @@ mkdir -p "$(dirname "$prefijo")"
     wine regedit /S "$reg" >/dev/null 2>&1 9>&-
     wineserver -k >/dev/null 2>&1 || true
   fi
-  wineserver -p >/dev/null 2>&1 9>&- || true
+  wineserver -p30 >/dev/null 2>&1 9>&- || true
   wine cmd /c exit >/dev/null 2>&1 9>&-
   for d in "$prefijo"/dosdevices/com*; do
     [ -L "$d" ] || continue
