@@ -4,6 +4,7 @@
 // takes them, or through the console's own text attributes, whose numbers are the PC's.
 // Pipes and files get no colour.
 #include "platform/consola.h"
+#include "platform/consola_win.h"
 
 #include <windows.h>
 
@@ -144,14 +145,18 @@ void consola_color_vigente_urgente() noexcept {
   }
 }
 
-// What is pending goes out; the console's own colour, output mode and code page come
-// back. Also from the console's control handler, in a thread of its own.
-void consola_devolver() {
-  std::fflush(stdout);
+void consola_devolver_urgente() noexcept {
   consola_color_normal_urgente();
   coloreado = false;
   if (hay_consola) {
     SetConsoleMode(salida, modo_original);
     if (pagina_original != 0) SetConsoleOutputCP(pagina_original);
   }
+}
+
+// What is pending goes out; the console's own colour, output mode and code page come
+// back.
+void consola_devolver() {
+  std::fflush(stdout);
+  consola_devolver_urgente();
 }

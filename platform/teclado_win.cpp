@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/consola.h"
+#include "platform/consola_win.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void modo_teclas() {
 
 void devolver_consola() noexcept {
   if (guardado) SetConsoleMode(entrada, modo_original);
-  consola_devolver();
+  consola_devolver_urgente();
 }
 
 // Runs in a thread of its own that the system starts. Returning FALSE lets the next
