@@ -6,8 +6,8 @@ include(GNUInstallDirs)
 # Every program of the project: a new one is one more name here, and one more in the
 # install test's list.
 set(INTVELKO_PROGRAMAS intvelko velkocarga velkosim)
-# The manual pages of doc/, all of section 1.
-set(INTVELKO_PAGINAS intvelko.1 velkocarga.1 velkosim.1)
+# The manual pages of doc/, each installed in the section its name ends with.
+set(INTVELKO_PAGINAS intvelko.1 velkocarga.1 velkosim.1 mundo.5)
 
 install(TARGETS ${INTVELKO_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -29,9 +29,10 @@ set(comprimidas "")
 foreach(pagina IN LISTS INTVELKO_PAGINAS)
   intvelko_comprimir(${CMAKE_SOURCE_DIR}/doc/${pagina} ${CMAKE_BINARY_DIR}/man comprimida)
   list(APPEND comprimidas ${comprimida})
+  string(REGEX REPLACE "^.*\\." "" seccion ${pagina})
+  install(FILES ${comprimida} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${seccion})
 endforeach()
 add_custom_target(paginas_manual ALL DEPENDS ${comprimidas})
-install(FILES ${comprimidas} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Debian's names: the licence is the package's copyright file, and a native package's
 # changelog, in Debian's format, is changelog.gz, compressed as the pages are.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "driver/arranque.h"
 #include "interp/int.h"
@@ -131,7 +133,9 @@ int interpretar(const char* prog) {
   consola_printf("LEYENDO PROGRAMA: ");
   color(7);
   consola_printf("%s\n\r", prog);
-  fichero_texto_ptr fd(ft_abrir(prog));
+  // A folder opens for reading on some systems, but it is no program to load.
+  std::error_code ec;
+  fichero_texto_ptr fd(std::filesystem::is_directory(prog, ec) ? nullptr : ft_abrir(prog));
   if (!fd) {
     consola_printf("Error!: No se puede cargar el programa\n\r");
     return 0;

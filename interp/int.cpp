@@ -135,9 +135,9 @@ int interpreta_if(sif* condicional) {
   intlinea = c.nlinea;
   if (c.nent < 1 || c.nent > static_cast<std::int16_t>(bit_entrada.size())) return 1;
   const tipo_bit_io& b = bit_entrada[static_cast<std::size_t>(c.nent - 1)];
-  // A failed read leaves 0 here and lowers the connection flag; the alive check
-  // before the next statement decides whether the run goes on.
-  load(&puerto[b.npuerto], dir_puerto(b.npuerto));
+  // A read that got no answer tells nothing of the input: deciding on it could drive
+  // an output on a failure, so the run stops as for a lost board.
+  if (!load(&puerto[b.npuerto], dir_puerto(b.npuerto))) return detener(e_placa_perdida);
   byte valor = static_cast<byte>(puerto[b.npuerto] & static_cast<byte>(b.mascara));
   // The inputs are active low: ON is a 0 bit.
   if (valor == 0 && c.estado == i_on) return interpreta_sentencias(condicional->ss);

@@ -5,7 +5,7 @@
 
 enum codigo_int : std::int16_t {
   e_puntero_nulo = 1,    // a statement without its record, an SI without its condition
-  e_placa_perdida = 2,   // the server did not answer the alive check
+  e_placa_perdida = 2,   // the server did not answer the alive check, or a port read
   e_parada_usuario = 3,  // space at a poll, a pause or a key wait
 };
 

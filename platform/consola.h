@@ -3,7 +3,8 @@
 #pragma once
 
 // Selects the PC text colour (0 to 15) for the console output that follows.
-// Colours are ANSI sequences, only on a terminal and without NO_COLOR; 7 resets.
+// Colours are ANSI sequences, only on a terminal that can show them (TERM is not
+// "dumb") and when NO_COLOR is unset or empty; 7 resets.
 void color(int pc);
 
 // Formatted output to the console.
@@ -14,3 +15,12 @@ void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)
 
 // Decides again whether colours are used (tests that swap standard output).
 void consola_reiniciar();
+
+// Before the program leaves the terminal: what is pending goes out, and the
+// terminal's own colour comes back if another one is in use.
+void consola_devolver();
+
+// From a signal handler, with async-signal-safe calls only: the terminal's own
+// colour, whatever the stream still holds; and back to the colour in use.
+void consola_color_normal_urgente() noexcept;
+void consola_color_vigente_urgente() noexcept;

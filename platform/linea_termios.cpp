@@ -1,7 +1,9 @@
 #include "platform/linea_termios.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <mutex>
@@ -21,6 +23,17 @@
 namespace {
 
 constexpr unsigned baudios_iniciales = 9600;
+
+// How long the device may take to accept more output: what its queue needs at the
+// line's rate, twice over, and a second more. A serial port always drains; a
+// pseudo-terminal, a network or a radio link whose far end stops reading does not,
+// and waiting on it for ever would hang the program.
+std::chrono::milliseconds plazo_cola(int fd, unsigned baudios) {
+  int cola = 0;
+  if (ioctl(fd, TIOCOUTQ, &cola) < 0 || cola < 0) cola = 0;
+  auto bits = static_cast<long long>(cola) * 10;  // start, 8 data and stop bit
+  return std::chrono::milliseconds(2 * bits * 1000 / std::max(baudios, 1u) + 1000);
+}
 
 std::string razon(int e) { return std::error_code(e, std::generic_category()).message(); }
 
@@ -78,8 +91,18 @@ class linea_termios final : public linea {
 
   void fijar_baudios(unsigned baudios) override {
     if (muda_) return;
-    if (termios2_fijar_baudios(fd_, baudios) < 0 && !aviso_baudios_.exchange(true))
-      consola_printf("%s no admite %u baudios: %s\n\r", ruta_.c_str(), baudios, razon(errno).c_str());
+    // The rate changes once what is queued has gone out at the old one; a queue that
+    // does not drain in its time is a device that has stopped taking output.
+    if (!esperar_vaciado()) {
+      perder("el dispositivo no acepta más datos");
+      return;
+    }
+    if (termios2_fijar_baudios(fd_, baudios) < 0) {
+      if (!aviso_baudios_.exchange(true))
+        consola_printf("%s no admite %u baudios: %s\n\r", ruta_.c_str(), baudios, razon(errno).c_str());
+      return;
+    }
+    baudios_ = baudios;
   }
 
   int listo_enviar() override {
@@ -100,11 +123,15 @@ class linea_termios final : public linea {
         perder(razon(errno));
         return;
       }
-      // The output queue is full: sleep until the device takes more.
+      // The output queue is full: sleep until the device takes more, as long as it needs.
       pollfd p{fd_, POLLOUT, 0};
-      int r = poll(&p, 1, -1);
+      int r = poll(&p, 1, static_cast<int>(plazo_cola(fd_, baudios_).count()));
       if (r < 0 && errno != EINTR) {
         perder(razon(errno));
+        return;
+      }
+      if (r == 0) {
+        perder("el dispositivo no acepta más datos");
         return;
       }
       if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
@@ -123,6 +150,7 @@ class linea_termios final : public linea {
     std::lock_guard<std::mutex> l(cierre_);
     if (cerrada_) return;
     cerrada_ = true;
+    muda_ = true;
     fd_urgente_ = -1;
     poner_dtr(fd_, false);
     std::uint64_t uno = 1;
@@ -158,10 +186,11 @@ class linea_termios final : public linea {
         perder(razon(errno));
         return;
       }
-      if (p[1].revents) return;
+      if (p[1].revents || muda_) return;
       if (p[0].revents & POLLIN) {
         ssize_t n = read(fd_, datos, sizeof datos);
         if (n > 0) {
+          if (muda_) return;  // lost while this read was under way
           decodificar_parmrk(d, datos, static_cast<std::size_t>(n), receptor_);
           continue;
         }
@@ -176,11 +205,25 @@ class linea_termios final : public linea {
     }
   }
 
-  // A device that fails while open is reported once; from then on the line is silent.
+  // True once the output queue is empty, false when it has not emptied in its time.
+  bool esperar_vaciado() {
+    auto fin = std::chrono::steady_clock::now() + plazo_cola(fd_, baudios_);
+    for (;;) {
+      int cola = 0;
+      if (ioctl(fd_, TIOCOUTQ, &cola) < 0 || cola <= 0) return true;
+      if (std::chrono::steady_clock::now() >= fin) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  // A device that fails while open is reported once; from then on the line is
+  // silent both ways, so that nothing more it delivers is taken for an answer.
   void perder(const std::string& motivo) {
-    muda_ = true;
-    if (!aviso_perdida_.exchange(true))
-      consola_printf("Se ha perdido el puerto %s: %s\n\r", ruta_.c_str(), motivo.c_str());
+    if (muda_.exchange(true)) return;  // already lost, or closed
+    consola_printf("Se ha perdido el puerto %s: %s\n\r", ruta_.c_str(), motivo.c_str());
+    std::uint64_t uno = 1;
+    while (write(despertar_, &uno, sizeof uno) < 0 && errno == EINTR) {
+    }
   }
 
   std::string ruta_;
@@ -189,9 +232,9 @@ class linea_termios final : public linea {
   int despertar_;
   receptor_linea& receptor_;
   std::atomic<int> fd_urgente_;
-  std::atomic<bool> muda_{false};
-  std::atomic<bool> aviso_perdida_{false};
+  std::atomic<bool> muda_{false};  // lost or closed: nothing goes out or comes in
   std::atomic<bool> aviso_baudios_{false};
+  std::atomic<unsigned> baudios_{baudios_iniciales};
   std::mutex cierre_;
   bool cerrada_ = false;
   std::thread hilo_;

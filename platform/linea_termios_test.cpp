@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -256,6 +257,49 @@ TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
   EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.esclavo), 1u) << texto;
   EXPECT_EQ(veces(texto, "\n\r"), 1u) << texto;
   EXPECT_EQ(r.esperar(1).size(), 1u);
+}
+
+// A far end that stops reading: the kernel's queue fills and the device takes no
+// more. The sender waits what the queue needs, then gives the port up as lost, once,
+// and nothing the far end sends afterwards is taken for an answer.
+TEST(LineaTermios, ADeviceThatStopsTakingOutputIsLostInItsTime) {
+  par_pty pty;
+  ASSERT_GE(pty.maestro, 0);
+  receptor_espera r;
+  std::string error;
+  captura_salida salida;
+  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  ASSERT_TRUE(l) << error;
+
+  std::atomic<bool> hecho{false};
+  std::chrono::steady_clock::duration bloqueado{};
+  std::thread emisor([&] {
+    // Far more than any pseudo-terminal holds; each byte timed, to find the one that waited.
+    for (int i = 0; i < 200000; ++i) {
+      auto t = std::chrono::steady_clock::now();
+      l->enviar(0x42);
+      bloqueado = std::max(bloqueado, std::chrono::steady_clock::now() - t);
+    }
+    hecho = true;
+  });
+  auto fin = std::chrono::steady_clock::now() + 30s;
+  while (!hecho && std::chrono::steady_clock::now() < fin) std::this_thread::sleep_for(10ms);
+  bool termino = hecho;
+  // A sender stuck for good is set free by hanging up, so that the test can end.
+  if (!termino) pty.cerrar_maestro();
+  emisor.join();
+  ASSERT_TRUE(termino) << "the sender still waits 30 s after the device stopped reading";
+  EXPECT_GE(bloqueado, 900ms) << "given up without waiting for the device";
+
+  pty.escribir({0x4A});
+  std::this_thread::sleep_for(100ms);
+  l->fijar_baudios(7680);
+  l->cerrar();
+  std::string texto = salida.texto();
+  EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.esclavo + ": el dispositivo no acepta más datos\n\r"), 1u)
+      << texto;
+  EXPECT_EQ(veces(texto, "\n\r"), 1u) << texto;
+  EXPECT_TRUE(r.eventos.empty()) << "a byte from a lost device was delivered";
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ reloj::time_point origen() {
 void retardo_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::int32_t ticks() {
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(reloj::now() - origen()).count();
+  // The origin first: taken at the first use, it must not come after the moment it is subtracted from.
+  const reloj::time_point t0 = origen();
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(reloj::now() - t0).count();
   unsigned __int128 t = static_cast<unsigned __int128>(ns) * hz_temporizador / (divisor_tick * 1000000000ull);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(t));
 }

@@ -2,9 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace {
+
+// The first use takes the origin: the count starts at 0 there, and the first wait
+// measured from it ends within its ticks. Run in a fresh process (the threadsafe
+// style re-runs the test binary), where nothing has used the clock yet.
+TEST(RelojDeathTest, LaPrimeraCuentaEmpiezaEnCero) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        std::int32_t primera = ticks();
+        auto hasta_dos = instante_tick(primera + 2) - reloj::now();
+        bool bien = primera == 0 && hasta_dos <= std::chrono::milliseconds(2 * 55);
+        std::exit(bien ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST(Reloj, InstanteDeTickCoincideConLaCuenta) {
   std::int32_t ahora = ticks();

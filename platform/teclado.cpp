@@ -1,19 +1,25 @@
 #include "platform/teclado.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <initializer_list>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/consola.h"
+
 namespace {
 
-bool hay_terminal = false;
-bool guardado = false;
-bool modo_linea = false;  // canonical with echo for the line being read
-termios original{};
+// Read by the signal handlers too, hence atomics (lock-free).
+std::atomic<bool> hay_terminal{false};
+std::atomic<bool> guardado{false};
+std::atomic<bool> modo_linea{false};  // canonical with echo for the line being read
+termios original{};   // as the terminal was found; also the line mode
+termios de_teclas{};  // non-canonical without echo
 void (*limpieza)() = nullptr;
 
 void fijar(const termios& t) {
@@ -22,25 +28,80 @@ void fijar(const termios& t) {
   while (r < 0 && errno == EINTR);
 }
 
+// The mode is announced before it is set, so that a handler that sets it again
+// from another thread sets the latest one.
 void modo_teclas() {
-  termios t = original;
-  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  fijar(t);
   modo_linea = false;
+  fijar(de_teclas);
+}
+
+// A process in the background that sets the terminal's modes would be stopped for it;
+// besides, the terminal is then the shell's, or another job's. A terminal that is not
+// the controlling one has no foreground to share.
+bool en_primer_plano() {
+  pid_t delante = tcgetpgrp(STDIN_FILENO);
+  return delante < 0 || delante == getpgrp();
+}
+
+// The mode of the phase, set again after someone else had the terminal. Only
+// async-signal-safe calls; repeated when the phase changed meanwhile.
+void retomar_terminal() {
+  if (!guardado || !en_primer_plano()) return;
+  bool linea;
+  do {
+    linea = modo_linea;
+    tcsetattr(STDIN_FILENO, TCSANOW, linea ? &original : &de_teclas);
+  } while (linea != modo_linea);
+  consola_color_vigente_urgente();
+}
+
+// The terminal as it was found, the terminal's own colour: for a shell that takes it over.
+void dejar_terminal() {
+  if (guardado && en_primer_plano()) tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  consola_color_normal_urgente();
 }
 
 extern "C" void al_recibir_senal(int senal) {
   // Only async-signal-safe calls here.
-  if (guardado) tcsetattr(STDIN_FILENO, TCSANOW, &original);
+  dejar_terminal();
   if (limpieza) limpieza();
   std::signal(senal, SIG_DFL);
   std::raise(senal);
 }
 
+void instalar(int senal, void (*manejador)(int), int opciones) {
+  struct sigaction sa {};
+  sa.sa_handler = manejador;
+  sa.sa_flags = opciones;
+  sigemptyset(&sa.sa_mask);
+  sigaction(senal, &sa, nullptr);
+}
+
+extern "C" void al_continuar(int) {
+  int e = errno;
+  retomar_terminal();
+  errno = e;
+}
+
+// Control-Z: the terminal goes back to the shell, the process stops as the default
+// action would stop it, and on its way on takes the phase's mode back.
+extern "C" void al_detener(int senal) {
+  int e = errno;
+  dejar_terminal();
+  std::signal(senal, SIG_DFL);
+  std::raise(senal);  // pending while this handler blocks it
+  sigset_t esta;
+  sigemptyset(&esta);
+  sigaddset(&esta, senal);
+  pthread_sigmask(SIG_UNBLOCK, &esta, nullptr);  // delivered here: the process stops
+  instalar(senal, al_detener, SA_RESTART);
+  retomar_terminal();
+  errno = e;
+}
+
 void al_salir() {
   teclado_devolver();
+  consola_devolver();
   if (limpieza) limpieza();
 }
 
@@ -49,15 +110,21 @@ void al_salir() {
 void teclado_iniciar(void (*al_terminar)()) {
   limpieza = al_terminar;
   hay_terminal = isatty(STDIN_FILENO) == 1;
-  guardado = hay_terminal && tcgetattr(STDIN_FILENO, &original) == 0;
+  bool leido = hay_terminal && tcgetattr(STDIN_FILENO, &original) == 0;
+  if (leido) {
+    de_teclas = original;
+    de_teclas.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    de_teclas.c_cc[VMIN] = 1;
+    de_teclas.c_cc[VTIME] = 0;
+  }
+  guardado = leido;
   static bool instalado = false;
   if (!instalado) {
     instalado = true;
     std::atexit(al_salir);
-    struct sigaction sa {};
-    sa.sa_handler = al_recibir_senal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &sa, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) instalar(s, al_recibir_senal, 0);
+    instalar(SIGTSTP, al_detener, SA_RESTART);
+    instalar(SIGCONT, al_continuar, SA_RESTART);
   }
   if (guardado) modo_teclas();
 }
@@ -72,8 +139,8 @@ void teclado_devolver() {
 void teclado_preparar_linea() {
   if (!guardado || modo_linea) return;
   tcflush(STDIN_FILENO, TCIFLUSH);
-  fijar(original);
   modo_linea = true;
+  fijar(original);
 }
 
 int tecla_esperando() {

@@ -1,7 +1,8 @@
 // The keyboard: the controlling terminal on standard input. From teclado_iniciar on
 // it is in non-canonical mode without echo, so that every key test sees keys in
-// every phase; only a line read is canonical with echo. It is given back as it was
-// at exit and on SIGINT, SIGTERM and SIGHUP.
+// every phase; only a line read is canonical with echo. It is given back as it was,
+// in its own colour, at exit, on SIGINT, SIGTERM, SIGHUP and SIGQUIT, and while the
+// program is stopped (Control-Z); on continuing, the phase's mode is taken back.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cableado.h"
+#include "sim/mundo_placa.h"
 #include "sim/opciones.h"
 #include "sim/panel.h"
 #include "sim/panel_estado.h"
@@ -31,6 +33,9 @@ constexpr instante quietud = 100'000'000;  // quiet this long after the PC's las
 // until that event, or at the most this long: a bound on how stale the board's own
 // view (its trace, its panel) may grow if a wake-up is ever missed.
 constexpr instante rebanada_ociosa = 100'000'000;
+
+// While the robot moves, the panel is brought up to date at least this often.
+constexpr instante rebanada_mundo = 25'000'000;
 
 // PC events are stamped this far past what the board has run, so that one
 // instruction's overshoot never lies beyond a byte's start edge.
@@ -74,7 +79,11 @@ class linea_sim final : public linea {
     placa_iniciar(p_, tr_.get());
     p_.config = o.config;
     if (ondas_) placa_grabar_ondas(p_, *ondas_);
-    placa_fijar_entradas(p_, o.entradas);
+    if (o.descripcion) {
+      mundo_ = std::make_unique<mundo_placa>();
+      mundo_placa_iniciar(*mundo_, *o.descripcion, tr_.get());
+    }
+    fijar_entradas(o.entradas);
     if (o.cargada) placa_encender_cargada(p_, imagen);
     else if (!o.apagada) placa_encender(p_);
     rx_pc_.bit = bit_pc_;
@@ -172,6 +181,7 @@ class linea_sim final : public linea {
   // The board and the PC's receiver up to `t`.
   void avanzar(instante t) {
     placa_avanzar(p_, t);
+    if (mundo_) mundo_placa_motores(*mundo_, placa_pines(p_)[puerto_b], t);
     muestreador_avanzar(rx_pc_, p_.s.txd, t, entregar, this);
     onda_podar(p_.s.txd, rx_pc_.f == muestreador::fase::en_trama ? rx_pc_.inicio : rx_pc_.pos);
   }
@@ -187,20 +197,39 @@ class linea_sim final : public linea {
     }
   }
 
+  // The input pins: low where the option, a scenario or the panel holds an input on
+  // (`nivel`), or where a sensor of the world is on.
+  void fijar_entradas(std::uint8_t nivel) {
+    entradas_ = nivel;
+    std::uint8_t bajas = mundo_ ? mundo_placa_entradas(*mundo_) : 0;
+    placa_fijar_entradas(p_, static_cast<std::uint8_t>(nivel & ~bajas));
+  }
+
   void aplicar(const suceso& s) {
+    instante t = placa_ahora(p_);
     switch (s.tipo) {
-      case tipo_suceso::entradas: placa_fijar_entradas(p_, s.valor); break;
+      case tipo_suceso::entradas: fijar_entradas(s.valor); break;
       case tipo_suceso::entrada: {
         auto bit = static_cast<std::uint8_t>(1u << (s.valor - 1));
-        placa_fijar_entradas(p_, static_cast<std::uint8_t>(s.pulsada ? p_.entradas & ~bit : p_.entradas | bit));
+        fijar_entradas(static_cast<std::uint8_t>(s.pulsada ? entradas_ & ~bit : entradas_ | bit));
         break;
       }
+      case tipo_suceso::robot_mover:
+        if (mundo_) mundo_placa_mover(*mundo_, pose_mundo{s.x, s.y, s.rumbo}, t);
+        break;
+      case tipo_suceso::mundo_reiniciar:
+        if (mundo_) mundo_placa_reiniciar(*mundo_, t);
+        break;
+      case tipo_suceso::rastro_borrar:
+        if (mundo_) mundo_placa_borrar_rastro(*mundo_, t);
+        break;
       case tipo_suceso::reset: placa_pulsar_reset(p_); break;
       case tipo_suceso::apagar: placa_apagar(p_); break;
       case tipo_suceso::encender: placa_encender(p_); break;
       case tipo_suceso::ruido: sci_ruido(p_.s, s.valor, placa_ahora(p_)); break;
       case tipo_suceso::porta: placa_fijar_pin_a(p_, s.valor, s.alto); break;
     }
+    if (mundo_) fijar_entradas(entradas_);
   }
 
   // When the PC's receiver may next have something to hand over.
@@ -250,9 +279,10 @@ class linea_sim final : public linea {
     acciones_.clear();
   }
 
-  // Where the next event waiting for the board comes from, and when.
-  enum class fuente : std::uint8_t { ninguna, orden, accion, guion };
-  std::pair<instante, fuente> proximo_evento() const {
+  // Where the next event waiting for the board comes from, and when; the world's
+  // steps among them unless `con_mundo` is off.
+  enum class fuente : std::uint8_t { ninguna, orden, accion, guion, mundo };
+  std::pair<instante, fuente> proximo_evento(bool con_mundo = true) const {
     std::pair<instante, fuente> r{siempre, fuente::ninguna};
     auto mirar = [&](instante t, fuente f) {
       if (t < r.first) r = {t, f};
@@ -260,6 +290,7 @@ class linea_sim final : public linea {
     if (!pendientes_.empty()) mirar(pendientes_.front().t, fuente::orden);
     if (!acciones_pendientes_.empty()) mirar(acciones_pendientes_.front().t, fuente::accion);
     if (siguiente_ < sucesos_.size()) mirar(desde_ms(sucesos_[siguiente_].ms), fuente::guion);
+    if (mundo_ && con_mundo) mirar(mundo_placa_proximo(*mundo_), fuente::mundo);
     return r;
   }
 
@@ -279,6 +310,10 @@ class linea_sim final : public linea {
           acciones_pendientes_.pop_front();
           break;
         case fuente::guion: aplicar(sucesos_[siguiente_++]); break;
+        case fuente::mundo:
+          mundo_placa_paso(*mundo_, t);
+          fijar_entradas(entradas_);
+          break;
         case fuente::ninguna: break;
       }
     }
@@ -298,13 +333,18 @@ class linea_sim final : public linea {
     bool quieta = objetivo - ultimo_pc_ > quietud && sci_quieta(p_.s);
     instante despierta = objetivo + (quieta ? rebanada_quieta : rebanada);
     if (quieta) despierta = std::max(despierta, std::min(placa_ociosa_hasta(p_), objetivo + rebanada_ociosa));
-    despierta = std::min(despierta, proxima_entrega());
-    return std::min(despierta, proximo_evento().first);
+    despierta = std::min({despierta, proxima_entrega(), proximo_evento(false).first});
+    // The world steps in the board's time whenever the board runs; it wakes the board
+    // only for the panel's sake, often enough that the robot moves smoothly there.
+    if (mundo_ && con_panel_ && mundo_placa_proximo(*mundo_) != siempre)
+      despierta = std::min(despierta, objetivo + rebanada_mundo);
+    return despierta;
   }
 
   void publicar_panel() {
     if (!con_panel_) return;
     estado_panel e = foto_panel(p_, tramas_pc_, tramas_placa_);
+    if (mundo_) foto_mundo(*mundo_, e);
     if (e == publicado_) return;
     publicado_ = e;
     tablon_publicar(tablon_, e);
@@ -334,6 +374,8 @@ class linea_sim final : public linea {
   std::deque<orden> pendientes_;           // DTR and rate changes, in time order
   std::deque<accion> acciones_pendientes_;  // the panel's, in time order
   std::size_t siguiente_ = 0;               // next scenario event
+  std::unique_ptr<mundo_placa> mundo_;      // null without a world
+  std::uint8_t entradas_ = 0xFF;            // the inputs held on, as pin levels, the world's sensors aside
   instante ultimo_pc_ = 0;                  // when the PC last did something on the line
   bool con_panel_;
   estado_panel publicado_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -347,6 +348,91 @@ TEST(LineaSimPanel, LaAccionActuaCuandoLlega) {
     EXPECT_GE(trazadas[i], enviadas[i]) << "the action acted before it was posted";
     EXPECT_LT(trazadas[i], enviadas[i] + 1.0);
   }
+}
+
+// The board on a robot: the motor pins that the server writes drive it onto a line,
+// whose sensors pull the input pins low beside the option's own hold; the trace
+// follows the robot.
+TEST_F(LineaSim, ElMundoDesdeLosMotoresHastaLasEntradas) {
+  std::string mundo = carpeta.de("pista.mundo");
+  std::ofstream(mundo) << "suelo 300 150\nlinea 2 100 0 100 150\ninicio 85 75 0\n";
+  abrir_servidor(",entradas=7F,mundo=" + mundo);
+  ASSERT_TRUE(vivo());
+  EXPECT_EQ(leer(0x1003, 1), std::vector<int>{0x7F}) << "off the line: only input 8, held by the option";
+  escribir(0x1004, {0x0F});  // motors 1 and 2 on, DERECHA: both wheels forward
+  // From x 85 the sensors, 6.5 cm ahead, reach the line's edge at 99 after 7.5 cm: under half a second.
+  auto inicio = std::chrono::steady_clock::now();
+  std::vector<int> v;
+  while (std::chrono::steady_clock::now() - inicio < 3s) {
+    v = leer(0x1003, 1);
+    if (v == std::vector<int>{0x73}) break;
+  }
+  EXPECT_EQ(v, std::vector<int>{0x73}) << "inputs 3 and 4 on over the line, input 8 still held";
+  escribir(0x1004, {0x00});
+  std::this_thread::sleep_for(100ms);
+  l->cerrar();
+  std::vector<double> xs;
+  bool nivel = false;
+  for (const std::string& linea : lineas(traza)) {
+    if (contiene({linea}, "\"ev\": \"robot\"")) xs.push_back(std::stod(linea.substr(linea.find("\"x\": ") + 5)));
+    nivel = nivel || contiene({linea}, "\"ev\": \"entradas\", \"val\": 115");
+  }
+  ASSERT_GE(xs.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end())) << "forward all the way";
+  EXPECT_GT(xs.back(), 92.4);
+  EXPECT_LT(xs.back(), 100) << "stopped soon after the motors";
+  EXPECT_TRUE(nivel) << "the sensors' change traced as the input pins' level";
+}
+
+// The page's world actions reach the world through the board's event path: traced,
+// and seen in the panel's stream.
+TEST(LineaSimPanel, AccionesDelMundo) {
+  carpeta_temporal carpeta;
+  receptor_prueba rx;
+  std::string mundo = carpeta.de("sala.mundo"), traza = carpeta.de("traza.jsonl");
+  std::ofstream(mundo) << "suelo 200 150\ncaja 150 20 10 10\ninicio 50 75 0\n";
+  std::string error, aviso;
+  auto l = abrir_linea_sim("cargada,panel,mundo=" + mundo + ",traza=" + traza, imagen_servidor.data(), rx, error, &aviso);
+  ASSERT_TRUE(l) << error;
+  std::size_t dos_puntos = aviso.rfind(':'), barra = aviso.find("/?t=");
+  ASSERT_NE(barra, std::string::npos) << aviso;
+  std::string puerto = aviso.substr(dos_puntos + 1, barra - dos_puntos - 1), token = aviso.substr(barra + 4);
+  httplib::Client c("127.0.0.1", std::stoi(puerto));
+  c.set_read_timeout(5s);
+  httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+  for (const char* a : {"robot_mover 1 2", "robot_mover 1 2 inf", "mundo_reiniciar 3"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << a;
+  }
+  for (const char* a : {"robot_mover 120.5 40 90", "rastro_borrar"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204) << a;
+  }
+  std::string visto;
+  auto fin = std::chrono::steady_clock::now() + 5s;
+  const std::string buscado = "\"robot\":{\"x\":120.5,\"y\":40,\"rumbo\":90,\"ruedas\":[0,0]";
+  c.Get(("/estado?t=" + token).c_str(), [&](const char* d, std::size_t n) {
+    visto.append(d, n);
+    bool hecho = visto.find(buscado) != std::string::npos && visto.find("\"rastro\":1}") != std::string::npos;
+    return !hecho && std::chrono::steady_clock::now() < fin;
+  });
+  EXPECT_NE(visto.find(buscado), std::string::npos) << visto.substr(visto.size() > 800 ? visto.size() - 800 : 0);
+  EXPECT_NE(visto.find("\"mundo\":{\"suelo\":[200,150]"), std::string::npos);
+  EXPECT_NE(visto.find("\"cajas\":[[155,25,0]]"), std::string::npos);
+  auto r = c.Post(("/accion?t=" + token).c_str(), cab, "mundo_reiniciar", "text/plain");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+  std::this_thread::sleep_for(100ms);
+  l->cerrar();
+  std::vector<std::string> robot;
+  for (const std::string& linea : lineas(traza))
+    if (contiene({linea}, "\"ev\": \"robot\"") || contiene({linea}, "\"ev\": \"rastro\""))
+      robot.push_back(linea.substr(linea.find("\"ev\"")));
+  EXPECT_EQ(robot, (std::vector<std::string>{"\"ev\": \"robot\", \"x\": 120.50, \"y\": 40.00, \"rumbo\": 90.00}",
+                                             "\"ev\": \"rastro\", \"val\": 1}", "\"ev\": \"rastro\", \"val\": 2}",
+                                             "\"ev\": \"robot\", \"x\": 50.00, \"y\": 75.00, \"rumbo\": 0.00}"}));
 }
 
 TEST(LineaSimCierre, CerrarEsIdempotenteYCallaLaLinea) {

@@ -1,11 +1,14 @@
 #include "sim/opciones.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -32,6 +35,15 @@ bool decimal(const std::string& s, std::int64_t& v) {
     v = v * 10 + (c - '0');
   }
   return true;
+}
+
+// A decimal number with an optional sign and point, within what a world can hold.
+bool real(const std::string& s, double& v) {
+  std::string_view t(s);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || t.size() > 16 || t.find_first_not_of("0123456789.-") != std::string_view::npos) return false;
+  auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+  return ec == std::errc() && fin == t.data() + t.size() && std::isfinite(v) && std::abs(v) <= 1e5;
 }
 
 std::vector<std::string> palabras(const std::string& linea) {
@@ -75,6 +87,14 @@ std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
     s.alto = w[3] == "alto";
     return "";
   }
+  if (ev == "mundo_reiniciar") return sin_args(tipo_suceso::mundo_reiniciar);
+  if (ev == "rastro_borrar") return sin_args(tipo_suceso::rastro_borrar);
+  if (ev == "robot_mover") {
+    if (args != 3 || !real(w[2], s.x) || !real(w[3], s.y) || !real(w[4], s.rumbo))
+      return "\"robot_mover\" lleva X, Y y RUMBO del robot";
+    s.tipo = tipo_suceso::robot_mover;
+    return "";
+  }
   return "suceso desconocido \"" + ev + "\"";
 }
 
@@ -113,12 +133,12 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
         error = "sim: config= lleva el registro CONFIG en hexadecimal (HH), no \"" + valor + "\"";
         return false;
       }
-    } else if ((nombre == "guion" || nombre == "traza" || nombre == "vcd") && con_valor) {
+    } else if ((nombre == "guion" || nombre == "traza" || nombre == "vcd" || nombre == "mundo") && con_valor) {
       if (valor.empty()) {
         error = "sim: " + nombre + "= lleva el nombre de un fichero";
         return false;
       }
-      (nombre == "guion" ? o.guion : nombre == "traza" ? o.traza : o.vcd) = valor;
+      (nombre == "guion" ? o.guion : nombre == "traza" ? o.traza : nombre == "vcd" ? o.vcd : o.mundo) = valor;
     } else if (nombre == "panel") {
       o.panel = true;
       std::int64_t n = 0;
@@ -128,7 +148,7 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
       }
       o.puerto_panel = static_cast<int>(n);
     } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, panel, panel=PUERTO)";
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, mundo=FICHERO, panel, panel=PUERTO)";
       return false;
     }
     if (coma == std::string::npos) break;
@@ -167,6 +187,14 @@ bool analizar_guion(const std::string& texto, const std::string& nombre, std::ve
 
 bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& error) {
   if (!analizar_opciones(texto, o, error)) return false;
+  if (!o.mundo.empty()) {
+    auto d = std::make_shared<descripcion_mundo>();
+    if (!mundo_leer(o.mundo, *d, error)) {
+      error = "sim: " + error;
+      return false;
+    }
+    o.descripcion = std::move(d);
+  }
   if (o.guion.empty()) return true;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(o.guion.c_str(), "rb"), std::fclose);
   if (!f) {

@@ -4,10 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-enum class tipo_suceso : std::uint8_t { entradas, entrada, reset, apagar, encender, ruido, porta };
+#include "mundo/mundo.h"
+
+enum class tipo_suceso : std::uint8_t {
+  entradas, entrada, reset, apagar, encender, ruido, porta,
+  robot_mover, mundo_reiniciar, rastro_borrar,  // the robot world's
+};
 
 struct suceso {
   std::int64_t ms = 0;  // from the opening of the line
@@ -16,6 +22,7 @@ struct suceso {
                            // porta: the port A input pin 0 to 2, or 7
   bool pulsada = false;    // entrada: on, the pin pulled low
   bool alto = false;       // porta: the level the pin is driven to
+  double x = 0, y = 0, rumbo = 0;  // robot_mover: where the robot is put down (cm, degrees)
 };
 
 struct opciones_sim {
@@ -26,13 +33,15 @@ struct opciones_sim {
   std::string guion;  // path, empty for none
   std::string traza;  // path, empty for none
   std::string vcd;    // path of the waveform, empty for none
+  std::string mundo;  // path of the robot's world, empty for none
+  std::shared_ptr<const descripcion_mundo> descripcion;  // the world as read, with mundo=
   bool panel = false;
   int puerto_panel = 0;  // 0: a free port chosen by the system
   std::vector<suceso> sucesos;  // in time order
 };
 
 // Options separated by commas: apagada, cargada, entradas=HH, config=HH, guion=PATH, traza=PATH,
-// vcd=PATH, panel or panel=PORT.
+// vcd=PATH, mundo=PATH, panel or panel=PORT.
 // An empty text gives the defaults. On a fault returns false and says which in `error`.
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
 
@@ -41,5 +50,5 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
 bool analizar_guion(const std::string& texto, const std::string& nombre, std::vector<suceso>& sucesos,
                     std::string& error);
 
-// analizar_opciones, then reads and parses the scenario file if one is named.
+// analizar_opciones, then reads and parses the scenario file and the world file if they are named.
 bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& error);

@@ -85,6 +85,8 @@ TEST(OpcionesSim, Malas) {
       {"config=", "config= lleva el registro CONFIG"},
       {"config=1FF", "\"1FF\""},
       {"config=09,config=0D", "opción repetida \"config\""},
+      {"mundo=", "mundo= lleva el nombre de un fichero"},
+      {"mundo", "opción desconocida \"mundo\""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -125,6 +127,20 @@ TEST(GuionSim, LineasBuenas) {
   EXPECT_EQ(s[8].ms, 500);
 }
 
+TEST(GuionSim, SucesosDelMundo) {
+  std::vector<suceso> s;
+  std::string error;
+  ASSERT_TRUE(analizar_guion("10 robot_mover 50.5 -0.25 +90\n20 mundo_reiniciar\n30 rastro_borrar\n", "g", s, error))
+      << error;
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0].tipo, tipo_suceso::robot_mover);
+  EXPECT_EQ(s[0].x, 50.5);
+  EXPECT_EQ(s[0].y, -0.25);
+  EXPECT_EQ(s[0].rumbo, 90);
+  EXPECT_EQ(s[1].tipo, tipo_suceso::mundo_reiniciar);
+  EXPECT_EQ(s[2].tipo, tipo_suceso::rastro_borrar);
+}
+
 TEST(GuionSim, LineasMalas) {
   const struct {
     const char* texto;
@@ -146,6 +162,13 @@ TEST(GuionSim, LineasMalas) {
       {"0 porta 3 alto\n", "(0, 1, 2 o 7)"},
       {"0 porta 1 on\n", "alto o bajo"},
       {"0 porta 1\n", "alto o bajo"},
+      {"0 robot_mover 1 2\n", "\"robot_mover\" lleva X, Y y RUMBO"},
+      {"0 robot_mover 1 2 3 4\n", "\"robot_mover\" lleva X, Y y RUMBO"},
+      {"0 robot_mover 1 2 nan\n", "\"robot_mover\" lleva X, Y y RUMBO"},
+      {"0 robot_mover 1e3 2 0\n", "\"robot_mover\" lleva X, Y y RUMBO"},
+      {"0 robot_mover 1 2 999999\n", "\"robot_mover\" lleva X, Y y RUMBO"},
+      {"0 mundo_reiniciar ya\n", "\"mundo_reiniciar\" no lleva argumentos"},
+      {"0 rastro_borrar 1\n", "\"rastro_borrar\" no lleva argumentos"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -181,6 +204,26 @@ TEST(AbrirLineaSim, RechazaAntesDeEmpezar) {
     std::string error;
     EXPECT_EQ(abrir_linea_sim(c.opciones, imagen_servidor.data(), rx, error), nullptr);
     EXPECT_NE(error.find(c.mensaje), std::string::npos) << error;
+  }
+}
+
+TEST(AbrirLineaSim, UnMundoMaloSeRechazaEnUnaLinea) {
+  carpeta_temporal carpeta;
+  std::string malo = carpeta.de("malo.mundo");
+  std::ofstream(malo) << "suelo 200 150\ncaja 10 10 5\n";
+  const struct {
+    std::string opciones;
+    std::string error;
+  } casos[] = {
+      {"mundo=" + malo, "sim: " + malo + ":2: falta ALTO"},
+      {"mundo=" + carpeta.de("no.mundo"), "sim: " + carpeta.de("no.mundo") + ": no se puede abrir: No such file or directory"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opciones);
+    receptor_mudo rx;
+    std::string error;
+    EXPECT_EQ(abrir_linea_sim(c.opciones, imagen_servidor.data(), rx, error), nullptr);
+    EXPECT_EQ(error, c.error);
   }
 }
 

@@ -67,7 +67,7 @@ bool admitida(const panel_web& p, const httplib::Request& req) {
 
 // The body of an action is a scenario event without its time.
 bool leer_accion(const std::string& cuerpo, suceso& s) {
-  if (cuerpo.size() > 32 || cuerpo.find_first_of("\n\r#") != std::string::npos) return false;
+  if (cuerpo.size() > 48 || cuerpo.find_first_of("\n\r#") != std::string::npos) return false;
   std::vector<suceso> v;
   std::string error;
   if (!analizar_guion("0 " + cuerpo, "panel", v, error) || v.size() != 1) return false;
@@ -76,7 +76,10 @@ bool leer_accion(const std::string& cuerpo, suceso& s) {
     case tipo_suceso::entrada:
     case tipo_suceso::reset:
     case tipo_suceso::apagar:
-    case tipo_suceso::encender: return true;
+    case tipo_suceso::encender:
+    case tipo_suceso::robot_mover:
+    case tipo_suceso::mundo_reiniciar:
+    case tipo_suceso::rastro_borrar: return true;
     default: return false;
   }
 }

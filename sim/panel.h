@@ -19,7 +19,8 @@ struct cierre_panel {
 };
 using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
 
-// Takes an action of the page as a scenario event (entrada, reset, apagar, encender).
+// Takes an action of the page as a scenario event (entrada, reset, apagar, encender,
+// and with a world robot_mover, mundo_reiniciar, rastro_borrar).
 using receptor_acciones = std::function<void(const suceso&)>;
 
 // Listens on 127.0.0.1:`puerto` (0: a free one) and serves `tablon`. Returns null

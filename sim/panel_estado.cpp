@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 
 #include "platform/cableado.h"
 #include "sim/placa.h"
@@ -17,6 +18,55 @@ const char* nombre_fase(fase_panel f) {
     case fase_panel::programa: return "programa";
   }
   return "apagada";
+}
+
+// A length or an angle as JSON: two decimals at most, no trailing zeros.
+std::string num(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", v);
+  std::string r = b;
+  while (r.back() == '0') r.pop_back();
+  if (r.back() == '.') r.pop_back();
+  return r == "-0" ? "0" : r;
+}
+
+// [a,b,...]
+std::string numeros(std::initializer_list<double> v) {
+  std::string r = "[";
+  for (double x : v) {
+    if (r.size() > 1) r.push_back(',');
+    r.append(num(x));
+  }
+  r.push_back(']');
+  return r;
+}
+
+// "x":..,"y":..,"rumbo":..
+std::string pose_json(const pose_mundo& p) {
+  std::string r = "\"x\":";
+  r.append(num(p.x)).append(",\"y\":").append(num(p.y)).append(",\"rumbo\":").append(num(p.rumbo));
+  return r;
+}
+
+const char* nombre_tipo(tipo_sensor t) {
+  switch (t) {
+    case tipo_sensor::parachoques: return "parachoques";
+    case tipo_sensor::linea: return "linea";
+    case tipo_sensor::obstaculo: return "obstaculo";
+  }
+  return "linea";
+}
+
+const char* nombre_lado(lado_robot l) {
+  switch (l) {
+    case lado_robot::delante_izquierda: return "delante_izquierda";
+    case lado_robot::delante_derecha: return "delante_derecha";
+    case lado_robot::delante: return "delante";
+    case lado_robot::detras: return "detras";
+    case lado_robot::izquierda: return "izquierda";
+    case lado_robot::derecha: return "derecha";
+  }
+  return "delante";
 }
 
 }  // namespace
@@ -69,7 +119,84 @@ std::string estado_json(const estado_panel& e) {
   lista("entradas", bit_entrada.size(),
         [&](std::size_t i) { return std::string(bit(bit_entrada[i].npuerto, bit_entrada[i].mascara) ? "0" : "1"); });
   s.append(",\"rx\":").append(std::to_string(e.tramas_pc));
-  s.append(",\"tx\":").append(std::to_string(e.tramas_placa)).append("}");
+  s.append(",\"tx\":").append(std::to_string(e.tramas_placa));
+  if (e.mundo) {
+    s.append(",\"mundo\":").append(*e.mundo);
+    s.append(",\"robot\":{").append(pose_json(e.robot));
+    s.append(",\"ruedas\":[").append(std::to_string(e.ruedas[0])).append(",").append(std::to_string(e.ruedas[1]));
+    s.push_back(']');
+    lista("sensores", e.sensores.size(), [&](std::size_t i) { return std::string(e.sensores[i] ? "true" : "false"); });
+    s.push_back('}');
+    lista("cajas", e.cajas.size(), [&](std::size_t i) { return numeros({e.cajas[i].x, e.cajas[i].y, e.cajas[i].rumbo}); });
+    s.append(",\"rastro\":").append(std::to_string(e.rastro));
+  }
+  s.push_back('}');
+  return s;
+}
+
+std::string mundo_json(const descripcion_mundo& d) {
+  // Built by appending only: GCC 12 at -O3 warns falsely on a literal + a string.
+  std::string s;
+  auto lista = [&](const char* nombre, std::size_t n, auto elemento) {
+    s.append(",\"").append(nombre).append("\":[");
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) s.push_back(',');
+      elemento(i);
+    }
+    s.push_back(']');
+  };
+  auto campo = [&](const char* nombre, double v) { s.append(",\"").append(nombre).append("\":").append(num(v)); };
+  s.append("{\"suelo\":").append(numeros({d.ancho, d.alto}));
+  lista("paredes", d.paredes.size(), [&](std::size_t i) {
+    const pared_mundo& p = d.paredes[i];
+    s.append(numeros({p.a.x, p.a.y, p.b.x, p.b.y}));
+  });
+  lista("muros", d.muros.size(), [&](std::size_t i) {
+    const rect_mundo& r = d.muros[i];
+    s.append(numeros({r.x, r.y, r.ancho, r.alto}));
+  });
+  lista("lineas", d.lineas.size(), [&](std::size_t i) {
+    const linea_mundo& l = d.lineas[i];
+    s.append("{\"grosor\":").append(num(l.grosor)).append(",\"puntos\":[");
+    for (std::size_t k = 0; k < l.puntos.size(); ++k) {
+      if (k) s.push_back(',');
+      s.append(numeros({l.puntos[k].x, l.puntos[k].y}));
+    }
+    s.append("]}");
+  });
+  // The boxes' sizes, in file order; where they are now is the state's "cajas".
+  lista("cajas", d.cajas.size(), [&](std::size_t i) { s.append(numeros({d.cajas[i].r.ancho, d.cajas[i].r.alto})); });
+  s.append(",\"robot_forma\":{\"largo\":").append(num(d.largo));
+  campo("ancho", d.ancho_robot);
+  campo("via", d.via);
+  s.push_back('}');
+  lista("sensores", d.sensores.size(), [&](std::size_t i) {
+    const sensor_mundo& e = d.sensores[i];
+    s.append("{\"tipo\":\"").append(nombre_tipo(e.tipo)).append("\",\"entrada\":").append(std::to_string(e.entrada));
+    double x = e.x, y = e.y;
+    if (e.tipo == tipo_sensor::parachoques) {
+      // Drawn at the middle of its stretch of the body's outline.
+      double l = d.largo / 2, a = d.ancho_robot / 2;
+      x = 0, y = 0;
+      switch (e.lado) {
+        case lado_robot::delante_izquierda: x = l, y = a / 2; break;
+        case lado_robot::delante_derecha: x = l, y = -a / 2; break;
+        case lado_robot::delante: x = l; break;
+        case lado_robot::detras: x = -l; break;
+        case lado_robot::izquierda: y = a; break;
+        case lado_robot::derecha: y = -a; break;
+      }
+    }
+    campo("x", x);
+    campo("y", y);
+    if (e.tipo == tipo_sensor::parachoques) s.append(",\"lado\":\"").append(nombre_lado(e.lado)).append("\"");
+    if (e.tipo == tipo_sensor::obstaculo) {
+      campo("distancia", e.distancia);
+      campo("rumbo", e.rumbo);
+    }
+    s.push_back('}');
+  });
+  s.push_back('}');
   return s;
 }
 

@@ -8,8 +8,12 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "mundo/mundo.h"
 
 struct placa;
 
@@ -22,6 +26,14 @@ struct estado_panel {
   std::uint32_t tramas_pc = 0;    // frames from the PC (the board's RX)
   std::uint32_t tramas_placa = 0; // frames to the PC (the board's TX)
 
+  // With a world: its fixed part as JSON (null without one), and what moves in it.
+  std::shared_ptr<const std::string> mundo;
+  pose_mundo robot;
+  std::array<int, 2> ruedas{};  // left, right: -1 backward, 0 stopped, 1 forward
+  std::vector<bool> sensores;   // in the world's order of sensors
+  std::vector<pose_mundo> cajas;
+  std::uint32_t rastro = 0;     // trail clears so far
+
   bool operator==(const estado_panel&) const = default;
 };
 
@@ -31,6 +43,10 @@ estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t t
 // The record as the JSON object that the page reads, outputs, motors and inputs
 // already decoded through the board's wiring.
 std::string estado_json(const estado_panel& e);
+
+// A world's fixed part as the page draws it: floor, walls, muros, lines, the boxes' sizes, the
+// robot's shape and its sensors.
+std::string mundo_json(const descripcion_mundo& d);
 
 // The latest published record and its version. The board publishes under a short
 // lock; readers wait for a version newer than the one they last saw.

@@ -31,3 +31,11 @@ void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsig
   std::snprintf(resto, sizeof resto, ", \"addr\": %u, \"val\": %u", addr, val);
   escribir(tr, t, ev, resto);
 }
+
+void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo) {
+  char resto[128];
+  char numero[24] = "";
+  if (n > 0) std::snprintf(numero, sizeof numero, ", \"n\": %d", n);
+  std::snprintf(resto, sizeof resto, "%s, \"x\": %.2f, \"y\": %.2f, \"rumbo\": %.2f", numero, x, y, rumbo);
+  escribir(tr, t, ev, resto);
+}

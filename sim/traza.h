@@ -1,6 +1,6 @@
 // The board's trace: one JSON object a line for each register write, DTR change,
 // reset, BREAK sent, bootstrap start byte, EEPROM change, power change and change of
-// the input pins' level, written and flushed as it happens so that a reader sees it
+// the input pins' level, and with a world the robot's and the boxes' poses, written and flushed as it happens so that a reader sees it
 // at once.
 #pragma once
 
@@ -25,3 +25,5 @@ bool traza_abrir(traza& tr, const std::string& ruta, std::string& error);
 void traza_evento(traza* tr, instante t, const char* ev);
 void traza_valor(traza* tr, instante t, const char* ev, unsigned val);
 void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsigned val);
+// A pose in cm and degrees; `n` numbers a box from 1, 0 for none.
+void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo);

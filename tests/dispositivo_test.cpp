@@ -90,6 +90,73 @@ TEST(dispositivo, DesapareceDuranteLaCorrida) {
   EXPECT_EQ(p.find("RESET DE LA TARJETA"), std::string::npos) << p;
 }
 
+struct caso_atasco {
+  const char* nombre;
+  bool espacio;  // the user presses space while the program waits on the device
+};
+// Shown by name in test listings.
+void PrintTo(const caso_atasco& c, std::ostream* os) { *os << c.nombre; }
+
+class atasco : public ::testing::TestWithParam<caso_atasco> {};
+
+// A device whose far end stops reading while every alive query is still answered:
+// the kernel's queue fills and writes wait. The program gives the port up as lost
+// in the queue's time, the run stops, and the next prompt comes.
+TEST_P(atasco, UnDispositivoQueNoTomaMasSeDaPorPerdido) {
+  const caso_atasco& c = GetParam();
+  carpeta_temporal carpeta;
+  ASSERT_FALSE(carpeta.ruta().empty());
+  carpeta.escribir("prog.vlk", "REPITE(0) {\nSALIDA(1,ON);\n}\n");
+  placa_pty placa;
+  ASSERT_TRUE(placa.lista()) << std::strerror(errno);
+  placa.empezar();
+
+  terminal term;
+  opciones_programa o;
+  o.argumentos = {"-com1", "prog.vlk"};
+  o.com[0] = placa.ruta();
+  o.sin_color = true;
+  ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+  ASSERT_TRUE(term.esperar("Linea 2: SALIDA(1,ON);\n\r")) << term.pantalla();
+  placa.dejar_de_leer();
+
+  if (c.espacio) {
+    // Space once the program sleeps in the sender's wait: the kernel's queue is full.
+    auto fin = std::chrono::steady_clock::now() + plazo_generoso;
+    while (espera_del_hilo_principal(term.pid()).find("poll") == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), fin) << "the program never waited on the device";
+      term.leer_durante(5ms);
+    }
+    term.escribir(" ");
+  }
+  const std::string aviso = "Se ha perdido el puerto " + placa.ruta() + ": el dispositivo no acepta más datos\n\r";
+  auto final_de_pantalla = [&term] {
+    std::string p = term.pantalla();
+    return p.substr(p.size() - std::min<std::size_t>(p.size(), 2000));
+  };
+  ASSERT_TRUE(term.esperar(aviso)) << final_de_pantalla();
+  ASSERT_TRUE(term.esperar(std::string("\n\r") + texto_prompt)) << final_de_pantalla();
+  std::string p = term.pantalla();
+  std::size_t a = p.find(aviso);
+  // The run stops right after the loss: by the lost board, or by the space already typed.
+  std::string parada = p.substr(a + aviso.size(), p.find(texto_prompt, a) - a - aviso.size());
+  EXPECT_TRUE(parada.find(": RESET de la placa VELKO\n\r") != std::string::npos ||
+              (c.espacio && parada.find(": Programa interrumpido por usuario\n\r") != std::string::npos))
+      << parada;
+  // At most the trace of the SALIDA whose write found the device full.
+  EXPECT_LE(veces(parada, "SALIDA("), 1u) << "the run went on after the loss: " << parada;
+
+  term.linea("");
+  auto estado = term.esperar_fin();
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_EQ(*estado, 0);
+  EXPECT_EQ(veces(term.pantalla(), "Se ha perdido"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispositivo, atasco,
+                         ::testing::Values(caso_atasco{"sin_tocar_nada", false}, caso_atasco{"con_espacio", true}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
 // Two copies of the program on one device: the second is refused, and the first,
 // which holds the device, still runs programs on it afterwards.
 TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {

@@ -5,9 +5,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -68,12 +70,32 @@ bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) 
   return true;
 }
 
+int placa_pty::pendientes() const {
+  int n = 0;
+  if (maestro_ < 0 || ioctl(maestro_, FIONREAD, &n) < 0) return -1;
+  return n;
+}
+
 void placa_pty::servir() {
   enum class fase { orden, cabecera, datos } f = fase::orden;
+  std::uint8_t orden = 0;
   unsigned cabecera = 0;
   std::uint8_t cab[4] = {};
   unsigned quedan = 0;
+  auto responder = [this](const std::uint8_t* b, std::size_t n) {
+    while (write(maestro_, b, n) < 0 && errno == EINTR) {
+    }
+  };
   for (;;) {
+    if (atascada_) {
+      // Nothing is read any more; a burst of alive answers every millisecond or so.
+      pollfd p{parar_, POLLIN, 0};
+      if (poll(&p, 1, 1) > 0) return;
+      std::uint8_t j[16];
+      std::fill(std::begin(j), std::end(j), std::uint8_t{0x4A});
+      responder(j, sizeof j);
+      continue;
+    }
     pollfd p[2] = {{maestro_, POLLIN, 0}, {parar_, POLLIN, 0}};
     int r = poll(p, 2, 50);
     if (r < 0 && errno == EINTR) continue;
@@ -95,20 +117,34 @@ void placa_pty::servir() {
         case fase::orden:
           if (c == 0x44) {
             std::uint8_t j = 0x4A;
-            while (write(maestro_, &j, 1) < 0 && errno == EINTR) {
-            }
+            responder(&j, 1);
             ++consultas_;
-          } else if (c == 0x42) {
+          } else if (c == 0x41 || c == 0x42) {
+            orden = c;
             f = fase::cabecera;
             cabecera = 0;
           }
           break;
         case fase::cabecera:
           cab[cabecera++] = c;
-          if (cabecera == 4) {
-            quedan = cab[2] | (cab[3] << 8);
+          if (cabecera < 4) break;
+          quedan = cab[2] | (cab[3] << 8);
+          f = fase::orden;
+          if (orden == 0x42) {
             ++escrituras_;
-            f = quedan > 0 ? fase::datos : fase::orden;
+            if (quedan > 0) f = fase::datos;
+          } else {
+            ++lecturas_;
+            unsigned perdidas = lecturas_perdidas_;
+            if (perdidas > 0) {
+              lecturas_perdidas_ = perdidas - 1;
+              break;
+            }
+            std::uint16_t dir = static_cast<std::uint16_t>(cab[0] | (cab[1] << 8));
+            for (unsigned i = 0; i < quedan; ++i) {
+              std::uint8_t v = static_cast<std::uint16_t>(dir + i) == 0x1003 ? entradas_.load() : std::uint8_t{0};
+              responder(&v, 1);
+            }
           }
           break;
         case fase::datos:
@@ -155,6 +191,13 @@ std::string terminal_de(pid_t pid) {
   ssize_t n = readlink(enlace.c_str(), destino, sizeof destino - 1);
   if (n <= 0) return {};
   return std::string(destino, static_cast<std::size_t>(n));
+}
+
+std::string espera_del_hilo_principal(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/wchan");
+  std::string w;
+  std::getline(f, w);
+  return w == "0" ? std::string() : w;
 }
 
 std::size_t veces(std::string_view texto, std::string_view buscado) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,8 +20,10 @@
 #include "tests/terminal.h"
 
 // A pseudo-terminal pair: the program opens the slave as its serial device, and the
-// test plays on the master a server that answers each alive query 0x44 with 0x4A
-// and takes and drops the header and data bytes of each write command 0x42.
+// test plays on the master a server that answers each alive query 0x44 with 0x4A,
+// each read command 0x41 with port C's input level and 0 elsewhere, and takes and
+// drops the header and data bytes of each write command 0x42. It misbehaves on
+// demand: a read left unanswered, or a far end that stops taking bytes.
 class placa_pty {
  public:
   placa_pty();
@@ -36,8 +39,19 @@ class placa_pty {
   // Stops answering and closes the master: for the program the device disappears.
   void desconectar();
 
+  // The level of the eight input pins that port C reads (active low; FF: all released).
+  void fijar_entradas(std::uint8_t nivel) { entradas_ = nivel; }
+  // The next `n` read commands get no answer.
+  void perder_lecturas(unsigned n) { lecturas_perdidas_ = n; }
+  // Stops reading what the program sends, so that the line's queue fills, while a
+  // steady stream of 0x4A keeps every alive query answered.
+  void dejar_de_leer() { atascada_ = true; }
+  // The bytes sent to it and not yet read: they stay put once it stops reading.
+  int pendientes() const;
+
   unsigned consultas() const { return consultas_; }
   unsigned escrituras() const { return escrituras_; }
+  unsigned lecturas() const { return lecturas_; }
   // Waits until `n` write commands have come in; false when they have not within `plazo`.
   bool esperar_escrituras(unsigned n, std::chrono::milliseconds plazo = plazo_generoso) const;
 
@@ -50,6 +64,10 @@ class placa_pty {
   std::thread hilo_;
   std::atomic<unsigned> consultas_{0};
   std::atomic<unsigned> escrituras_{0};
+  std::atomic<unsigned> lecturas_{0};
+  std::atomic<std::uint8_t> entradas_{0xFF};
+  std::atomic<unsigned> lecturas_perdidas_{0};
+  std::atomic<bool> atascada_{false};
 };
 
 // User plus system CPU time a process has used, from /proc/<pid>/stat; nothing when unreadable.
@@ -60,6 +78,10 @@ std::optional<long> memoria_residente_kib(pid_t pid);
 
 // The path of the terminal on a process's standard input (its /proc fd 0 link).
 std::string terminal_de(pid_t pid);
+
+// Where the process's main thread sleeps in the kernel (its /proc wchan: "do_sys_poll",
+// "futex_wait_queue", ...); empty while it runs or when unreadable.
+std::string espera_del_hilo_principal(pid_t pid);
 
 // How many times `buscado` occurs in `texto`, overlaps not counted.
 std::size_t veces(std::string_view texto, std::string_view buscado);

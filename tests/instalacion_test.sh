@@ -32,7 +32,7 @@ done
 esperados() {
   printf '%s\n' bin/intvelko bin/velkocarga bin/velkosim share/man/man1/intvelko.1.gz \
     share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz share/doc/intvelko/copyright \
-    share/doc/intvelko/changelog.gz
+    share/doc/intvelko/changelog.gz share/man/man5/mundo.5.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
 }
 esperados | sort > "$tmp/esperados"
@@ -100,19 +100,20 @@ version_registro=$(dpkg-parsechangelog -l "$fuentes/cmake/debian/changelog" -S V
 [[ -s $tmp/parsechangelog ]] && fallo "dpkg-parsechangelog avisa: $(cat "$tmp/parsechangelog")"
 
 # The manual pages, as installed.
-for pagina in intvelko velkocarga velkosim; do
-  gz=$raiz/usr/share/man/man1/$pagina.1.gz
+for pagina_seccion in intvelko.1 velkocarga.1 velkosim.1 mundo.5; do
+  pagina=${pagina_seccion%.*} s=${pagina_seccion##*.}
+  gz=$raiz/usr/share/man/man$s/$pagina.$s.gz
   [[ -f $gz ]] || continue
-  if ! gzip -dc "$gz" | cmp -s - "$fuentes/doc/$pagina.1"; then
-    fallo "$pagina.1.gz no es doc/$pagina.1 comprimido"
+  if ! gzip -dc "$gz" | cmp -s - "$fuentes/doc/$pagina.$s"; then
+    fallo "$pagina.$s.gz no es doc/$pagina.$s comprimido"
   fi
-  avisos=$(MANWIDTH=80 man --warnings -l "$gz" 2>&1 > "$tmp/$pagina.txt") || fallo "man -l $pagina.1.gz falló"
-  [[ -z $avisos ]] || fallo "man --warnings -l $pagina.1.gz avisa: $avisos"
-  grep -q "^${pagina^^}(1)" "$tmp/$pagina.txt" || fallo "$pagina.1.gz no muestra la cabecera ${pagina^^}(1)"
+  avisos=$(MANWIDTH=80 man --warnings -l "$gz" 2>&1 > "$tmp/$pagina.txt") || fallo "man -l $pagina.$s.gz falló"
+  [[ -z $avisos ]] || fallo "man --warnings -l $pagina.$s.gz avisa: $avisos"
+  grep -q "^${pagina^^}($s)" "$tmp/$pagina.txt" || fallo "$pagina.$s.gz no muestra la cabecera ${pagina^^}($s)"
   lexgrog "$gz" > "$tmp/lexgrog" 2>&1 || true
-  grep -q "\"$pagina - " "$tmp/lexgrog" || fallo "lexgrog no lee la sección NOMBRE de $pagina.1.gz"
+  grep -q "\"$pagina - " "$tmp/lexgrog" || fallo "lexgrog no lee la sección NOMBRE de $pagina.$s.gz"
   if command -v mandoc > /dev/null; then
-    lint=$(mandoc -T lint "$gz" 2>&1) || fallo "mandoc -T lint $pagina.1.gz: $lint"
+    lint=$(mandoc -T lint "$gz" 2>&1) || fallo "mandoc -T lint $pagina.$s.gz: $lint"
   fi
 done
 

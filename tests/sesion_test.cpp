@@ -30,11 +30,18 @@ TEST_F(sesion, ElNombreDelPromptSeEjecutaYElSiguientePromptVuelve) {
   EXPECT_TRUE(terminar());
 }
 
-TEST_F(sesion, FicheroInexistente) {
+// A name that is no program file: nothing is analysed, and the prompt comes back.
+TEST_F(sesion, LoQueNoSePuedeCargar) {
   arrancar("", "cargada", {"-com1"}, true);
-  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
-  term.linea("noexiste.vlk");
-  ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: noexiste.vlk\n\rError!: No se puede cargar el programa\n\r")) << term.pantalla();
+  std::filesystem::create_directory(carpeta.ruta() / "carpeta.vlk");
+  for (const char* nombre : {"noexiste.vlk", "carpeta.vlk"}) {
+    SCOPED_TRACE(nombre);
+    ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
+    term.linea(nombre);
+    ASSERT_TRUE(term.esperar(std::string("LEYENDO PROGRAMA: ") + nombre + "\n\rError!: No se puede cargar el programa\n\r"))
+        << term.pantalla();
+  }
+  EXPECT_EQ(term.pantalla().find("ANALIZANDO"), std::string::npos) << term.pantalla();
   EXPECT_TRUE(terminar());
 }
 

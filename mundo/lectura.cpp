@@ -1,0 +1,387 @@
+// The world file: one element a line, `#` to the end of a line a comment, words in
+// any case. Every element is checked for what Box2D can step and a student can
+// mean; the first fault refuses the file in one line, "PATH:LINE: what is wrong".
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "mundo/mundo.h"
+
+namespace {
+
+// Bounds that keep a world something Box2D steps well and a panel draws.
+constexpr double suelo_min = 20, suelo_max = 5000;          // cm
+constexpr double robot_min = 2, robot_max = 100;            // cm
+constexpr double velocidad_max = 500;                       // cm/s
+constexpr double masa_min = 0.01, masa_max = 100;           // kg
+constexpr double lado_min = 0.5;                            // cm, a muro's or a box's side
+constexpr double tramo_min = 0.5;                           // cm, a wall's length
+constexpr double grosor_min = 0.1, grosor_max = 100;        // cm
+constexpr double distancia_max = 500;                       // cm
+constexpr double coordenada_max = 2 * suelo_max;            // |x|, |y| of anything
+constexpr std::size_t elementos_max = 2000;                 // walls, muros, boxes and lines together
+constexpr std::size_t puntos_max = 10000;                   // points of all lines together
+constexpr std::size_t sensores_max = 32;
+constexpr std::size_t cajas_max = 64;  // each box may touch every other: contacts grow with the square
+constexpr std::size_t fichero_max = 1 << 20;                // bytes
+
+struct fallo {
+  std::string texto;
+};
+
+std::string minusculas(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// The words of one line, comment dropped.
+std::vector<std::string> palabras(std::string_view linea) {
+  std::size_t almohadilla = linea.find('#');
+  if (almohadilla != std::string_view::npos) linea = linea.substr(0, almohadilla);
+  std::vector<std::string> r;
+  std::size_t i = 0;
+  while (i < linea.size()) {
+    while (i < linea.size() && std::isspace(static_cast<unsigned char>(linea[i]))) ++i;
+    std::size_t j = i;
+    while (j < linea.size() && !std::isspace(static_cast<unsigned char>(linea[j]))) ++j;
+    if (j > i) r.emplace_back(linea.substr(i, j - i));
+    i = j;
+  }
+  return r;
+}
+
+// A decimal number as a student writes it: digits, an optional sign and point; no
+// exponents, no "inf" or "nan".
+bool numero(std::string_view s, double& v) {
+  if (s.empty() || s.size() > 24) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+') return false;
+  if (s.front() == '+') s.remove_prefix(1);
+  auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+  return ec == std::errc() && fin == s.data() + s.size() && std::isfinite(v);
+}
+
+// A word of the file as a message quotes it: short, and with no control character
+// that could reach the terminal.
+std::string cita(const std::string& w) {
+  constexpr std::size_t largo_max = 32;
+  std::string r;
+  for (std::size_t i = 0; i < w.size() && i < largo_max; ++i) {
+    auto c = static_cast<unsigned char>(w[i]);
+    r.push_back(c < 0x20 || c == 0x7F ? '?' : w[i]);
+  }
+  // Cut at a character's start, not inside a UTF-8 sequence.
+  if (w.size() > largo_max) {
+    while (!r.empty() && (static_cast<unsigned char>(r.back()) & 0xC0) == 0x80) r.pop_back();
+    if (!r.empty() && static_cast<unsigned char>(r.back()) >= 0xC0) r.pop_back();
+    r += "...";
+  }
+  return r;
+}
+
+std::string mostrar(double v) {
+  std::ostringstream o;
+  o << v;
+  return o.str();
+}
+
+// One line's words, taken left to right.
+struct renglon {
+  std::vector<std::string> w;
+  std::size_t i = 1;  // w[0] is the element
+
+  bool quedan() const { return i < w.size(); }
+  double num(const char* que) {
+    if (!quedan()) throw fallo{std::string("falta ") + que};
+    double v;
+    if (!numero(w[i], v)) throw fallo{std::string(que) + " no es un número: " + cita(w[i])};
+    ++i;
+    return v;
+  }
+  int entero(const char* que, int min, int max) {
+    double v = num(que);
+    if (v != std::floor(v) || v < min || v > max)
+      throw fallo{std::string(que) + " debe ser un número entero de " + std::to_string(min) + " a " +
+                  std::to_string(max) + ": " + cita(w[i - 1])};
+    return static_cast<int>(v);
+  }
+  std::string palabra(const char* que) {
+    if (!quedan()) throw fallo{std::string("falta ") + que};
+    return minusculas(w[i++]);
+  }
+  void fin() const {
+    if (quedan()) throw fallo{"sobra «" + cita(w[i]) + "»"};
+  }
+};
+
+void entre(double v, double min, double max, const std::string& que) {
+  if (v < min || v > max) throw fallo{que + " debe estar entre " + mostrar(min) + " y " + mostrar(max) + ": " + mostrar(v)};
+}
+
+double coordenada(renglon& r, const char* que) {
+  double v = r.num(que);
+  entre(v, -coordenada_max, coordenada_max, que);
+  return v;
+}
+
+// A "name=value" option, its value in range.
+bool opcion(renglon& r, const char* nombre, double min, double max, double& v) {
+  const std::string& w = r.w[r.i];
+  std::string n = minusculas(w.substr(0, w.find('=')));
+  if (n != nombre) return false;
+  if (w.find('=') == std::string::npos) throw fallo{std::string(nombre) + " necesita un valor: " + nombre + "=N"};
+  std::string valor = w.substr(w.find('=') + 1);
+  if (!numero(valor, v)) throw fallo{std::string(nombre) + " no es un número: " + cita(valor)};
+  entre(v, min, max, nombre);
+  ++r.i;
+  return true;
+}
+
+const std::pair<const char*, lado_robot> lados[] = {
+    {"delante_izquierda", lado_robot::delante_izquierda}, {"delante_derecha", lado_robot::delante_derecha},
+    {"delante", lado_robot::delante}, {"detras", lado_robot::detras},
+    {"izquierda", lado_robot::izquierda}, {"derecha", lado_robot::derecha},
+};
+
+// What the file said, with the line each element came from, for the checks that
+// need the whole file (the robot's size, the floor's).
+struct leido {
+  descripcion_mundo d;
+  bool suelo = false, robot = false, inicio = false, motor_izq = false, motor_der = false;
+  int linea_inicio = 0;
+  std::vector<int> lineas_sensor;
+  std::size_t elementos = 0, puntos = 0;
+};
+
+void contar(leido& l, std::size_t puntos = 0) {
+  if (++l.elementos > elementos_max) throw fallo{"demasiados elementos (más de " + std::to_string(elementos_max) + ")"};
+  l.puntos += puntos;
+  if (l.puntos > puntos_max) throw fallo{"demasiados puntos de línea (más de " + std::to_string(puntos_max) + ")"};
+}
+
+void una_vez(bool& visto, const char* que) {
+  if (visto) throw fallo{std::string(que) + " repetido"};
+  visto = true;
+}
+
+// One element of the file.
+void elemento(renglon& r, leido& l, int numero_linea) {
+  descripcion_mundo& d = l.d;
+  std::string e = minusculas(r.w[0]);
+  if (e == "suelo") {
+    // suelo ANCHO ALTO
+    una_vez(l.suelo, "suelo");
+    d.ancho = r.num("ANCHO");
+    d.alto = r.num("ALTO");
+    entre(d.ancho, suelo_min, suelo_max, "ANCHO");
+    entre(d.alto, suelo_min, suelo_max, "ALTO");
+  } else if (e == "pared") {
+    // pared X1 Y1 X2 Y2
+    pared_mundo p;
+    p.a.x = coordenada(r, "X1");
+    p.a.y = coordenada(r, "Y1");
+    p.b.x = coordenada(r, "X2");
+    p.b.y = coordenada(r, "Y2");
+    if (std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) < tramo_min)
+      throw fallo{"la pared mide menos de " + mostrar(tramo_min) + " cm"};
+    contar(l);
+    d.paredes.push_back(p);
+  } else if (e == "muro" || e == "caja") {
+    // muro X Y ANCHO ALTO / caja X Y ANCHO ALTO [masa=KG]
+    rect_mundo q;
+    q.x = coordenada(r, "X");
+    q.y = coordenada(r, "Y");
+    q.ancho = r.num("ANCHO");
+    q.alto = r.num("ALTO");
+    entre(q.ancho, lado_min, suelo_max, "ANCHO");
+    entre(q.alto, lado_min, suelo_max, "ALTO");
+    contar(l);
+    if (e == "muro") {
+      d.muros.push_back(q);
+    } else {
+      if (d.cajas.size() >= cajas_max) throw fallo{"demasiadas cajas (más de " + std::to_string(cajas_max) + ")"};
+      caja_mundo c{q, 0.5};
+      while (r.quedan())
+        if (!opcion(r, "masa", masa_min, masa_max, c.masa)) throw fallo{"opción desconocida de caja: " + cita(r.w[r.i])};
+      d.cajas.push_back(c);
+    }
+  } else if (e == "linea") {
+    // linea GROSOR X1 Y1 X2 Y2 [X3 Y3 ...]
+    linea_mundo li;
+    li.grosor = r.num("GROSOR");
+    entre(li.grosor, grosor_min, grosor_max, "GROSOR");
+    while (r.quedan()) {
+      punto_mundo p;
+      p.x = coordenada(r, "X");
+      p.y = coordenada(r, "Y");
+      li.puntos.push_back(p);
+    }
+    if (li.puntos.size() < 2) throw fallo{"una línea necesita al menos dos puntos"};
+    contar(l, li.puntos.size());
+    d.lineas.push_back(std::move(li));
+  } else if (e == "inicio") {
+    // inicio X Y RUMBO
+    una_vez(l.inicio, "inicio");
+    l.linea_inicio = numero_linea;
+    d.inicio.x = coordenada(r, "X");
+    d.inicio.y = coordenada(r, "Y");
+    d.inicio.rumbo = r.num("RUMBO");
+    entre(d.inicio.rumbo, -360, 360, "RUMBO");
+  } else if (e == "robot") {
+    // robot [largo=CM] [ancho=CM] [via=CM] [velocidad=CM/S]
+    una_vez(l.robot, "robot");
+    while (r.quedan()) {
+      if (opcion(r, "largo", robot_min, robot_max, d.largo)) continue;
+      if (opcion(r, "ancho", robot_min, robot_max, d.ancho_robot)) continue;
+      if (opcion(r, "via", 1, robot_max, d.via)) continue;
+      if (opcion(r, "velocidad", 0.1, velocidad_max, d.velocidad)) continue;
+      throw fallo{"opción desconocida de robot: " + cita(r.w[r.i])};
+    }
+  } else if (e == "motor") {
+    // motor izquierda|derecha N [DERECHA|IZQUIERDA]
+    std::string rueda = r.palabra("la rueda (izquierda o derecha)");
+    if (rueda != "izquierda" && rueda != "derecha") throw fallo{"la rueda debe ser izquierda o derecha: " + cita(r.w[r.i - 1])};
+    rueda_mundo m;
+    m.motor = r.entero("el motor", 1, 4);
+    if (r.quedan()) {
+      std::string s = r.palabra("el sentido");
+      if (s != "derecha" && s != "izquierda") throw fallo{"el sentido debe ser DERECHA o IZQUIERDA: " + cita(r.w[r.i - 1])};
+      m.adelante_derecha = s == "derecha";
+    }
+    una_vez(rueda == "izquierda" ? l.motor_izq : l.motor_der, rueda == "izquierda" ? "motor izquierda" : "motor derecha");
+    (rueda == "izquierda" ? d.izquierda : d.derecha) = m;
+  } else if (e == "parachoques" || e == "sensor_linea" || e == "obstaculo") {
+    sensor_mundo s;
+    s.entrada = r.entero("ENTRADA", 1, 8);
+    if (e == "parachoques") {
+      // parachoques ENTRADA LADO
+      s.tipo = tipo_sensor::parachoques;
+      std::string lado = r.palabra("LADO");
+      auto it = std::find_if(std::begin(lados), std::end(lados), [&](const auto& p) { return lado == p.first; });
+      if (it == std::end(lados))
+        throw fallo{"lado desconocido: " + cita(r.w[r.i - 1]) +
+                    " (delante_izquierda, delante_derecha, delante, detras, izquierda o derecha)"};
+      s.lado = it->second;
+    } else if (e == "sensor_linea") {
+      // sensor_linea ENTRADA X Y
+      s.tipo = tipo_sensor::linea;
+      s.x = r.num("X");
+      s.y = r.num("Y");
+    } else {
+      // obstaculo ENTRADA DISTANCIA [X Y RUMBO]
+      s.tipo = tipo_sensor::obstaculo;
+      s.distancia = r.num("DISTANCIA");
+      entre(s.distancia, 0.1, distancia_max, "DISTANCIA");
+      s.x = std::nan("");  // the middle of the front edge, once the robot's size is known
+      if (r.quedan()) {
+        s.x = r.num("X");
+        s.y = r.num("Y");
+        s.rumbo = r.num("RUMBO");
+        entre(s.rumbo, -360, 360, "RUMBO");
+      }
+    }
+    if (d.sensores.size() >= sensores_max) throw fallo{"demasiados sensores (más de " + std::to_string(sensores_max) + ")"};
+    d.sensores.push_back(s);
+    l.lineas_sensor.push_back(numero_linea);
+  } else {
+    throw fallo{"elemento desconocido: " + cita(r.w[0])};
+  }
+  r.fin();
+}
+
+// The checks that need the whole file.
+void completar(leido& l, const std::string& nombre, std::string& error) {
+  descripcion_mundo& d = l.d;
+  auto refusar = [&](int linea, const std::string& texto) {
+    error = nombre + ":" + std::to_string(linea) + ": " + texto;
+  };
+  if (!l.inicio) d.inicio = pose_mundo{d.ancho / 2, d.alto / 2, 0};
+  if (d.inicio.x < 0 || d.inicio.x > d.ancho || d.inicio.y < 0 || d.inicio.y > d.alto) {
+    refusar(l.linea_inicio, "el inicio queda fuera del suelo de " + mostrar(d.ancho) + " x " + mostrar(d.alto));
+    return;
+  }
+  if (d.sensores.empty()) {
+    double x = d.largo / 2 - 1;
+    d.sensores = {
+        {tipo_sensor::parachoques, 1, lado_robot::delante_izquierda, 0, 0, 0, 0},
+        {tipo_sensor::parachoques, 2, lado_robot::delante_derecha, 0, 0, 0, 0},
+        {tipo_sensor::linea, 3, lado_robot::delante, x, 3, 0, 0},
+        {tipo_sensor::linea, 4, lado_robot::delante, x, -3, 0, 0},
+    };
+    return;
+  }
+  for (std::size_t i = 0; i < d.sensores.size(); ++i) {
+    sensor_mundo& s = d.sensores[i];
+    if (s.tipo == tipo_sensor::obstaculo && std::isnan(s.x)) {
+      s.x = d.largo / 2;
+      s.y = 0;
+    }
+    if (s.tipo == tipo_sensor::parachoques) continue;
+    if (std::abs(s.x) > d.largo / 2 || std::abs(s.y) > d.ancho_robot / 2) {
+      refusar(l.lineas_sensor[i], "el sensor queda fuera del robot de " + mostrar(d.largo) + " x " + mostrar(d.ancho_robot) +
+                                      " cm");
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool mundo_analizar(const std::string& texto, const std::string& nombre, descripcion_mundo& d, std::string& error) {
+  leido l;
+  int n = 0;
+  std::size_t i = 0;
+  while (i <= texto.size()) {
+    std::size_t fin = texto.find('\n', i);
+    if (fin == std::string::npos) fin = texto.size();
+    std::string_view linea(texto.data() + i, fin - i);
+    ++n;
+    i = fin + 1;
+    if (linea.find('\0') != std::string_view::npos) {
+      error = nombre + ":" + std::to_string(n) + ": carácter nulo";
+      return false;
+    }
+    renglon r{palabras(linea)};
+    if (r.w.empty()) continue;
+    try {
+      elemento(r, l, n);
+    } catch (const fallo& f) {
+      error = nombre + ":" + std::to_string(n) + ": " + f.texto;
+      return false;
+    }
+  }
+  error.clear();
+  completar(l, nombre, error);
+  if (!error.empty()) return false;
+  d = std::move(l.d);
+  return true;
+}
+
+bool mundo_leer(const std::string& ruta, descripcion_mundo& d, std::string& error) {
+  std::ifstream f(ruta, std::ios::binary);
+  if (!f) {
+    error = ruta + ": no se puede abrir: " + std::strerror(errno);
+    return false;
+  }
+  std::string texto;
+  char trozo[4096];
+  while (f.read(trozo, sizeof trozo) || f.gcount() > 0) {
+    texto.append(trozo, static_cast<std::size_t>(f.gcount()));
+    if (texto.size() > fichero_max) {
+      error = ruta + ": el mundo pasa de " + std::to_string(fichero_max) + " bytes";
+      return false;
+    }
+  }
+  if (f.bad()) {
+    error = ruta + ": no se puede leer: " + std::strerror(errno);
+    return false;
+  }
+  return mundo_analizar(texto, ruta, d, error);
+}

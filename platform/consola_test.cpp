@@ -1,0 +1,153 @@
+#include "platform/consola.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the console writes to a terminal: standard output goes to a pseudo-terminal
+// only while `hacer` runs, so that the test's own reports do not land there. The
+// environment variables the cases set are given back afterwards.
+class ConsolaEnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(maestro_, 0);
+    ASSERT_EQ(grantpt(maestro_), 0);
+    ASSERT_EQ(unlockpt(maestro_), 0);
+    esclavo_ = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(esclavo_, 0);
+    // Bytes as written: no line-end processing.
+    termios t{};
+    ASSERT_EQ(tcgetattr(esclavo_, &t), 0);
+    cfmakeraw(&t);
+    ASSERT_EQ(tcsetattr(esclavo_, TCSANOW, &t), 0);
+    for (const char* v : {"NO_COLOR", "TERM"}) {
+      const char* valor = std::getenv(v);
+      guardadas_.push_back({v, valor ? std::optional<std::string>(valor) : std::nullopt});
+    }
+  }
+  void TearDown() override {
+    if (esclavo_ >= 0) close(esclavo_);
+    if (maestro_ >= 0) close(maestro_);
+    for (const auto& [nombre, valor] : guardadas_) poner(nombre, valor ? valor->c_str() : nullptr);
+    consola_reiniciar();
+  }
+
+  static void poner(const char* nombre, const char* valor) {
+    if (valor)
+      setenv(nombre, valor, 1);
+    else
+      unsetenv(nombre);
+  }
+
+  // What the terminal received while `hacer` ran.
+  std::string en_terminal(const std::function<void()>& hacer) {
+    std::fflush(stdout);
+    int antes = dup(STDOUT_FILENO);
+    dup2(esclavo_, STDOUT_FILENO);
+    hacer();
+    std::fflush(stdout);
+    dup2(antes, STDOUT_FILENO);
+    close(antes);
+    std::string s;
+    for (;;) {
+      pollfd p{maestro_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) return s;
+      char b[512];
+      ssize_t n = read(maestro_, b, sizeof b);
+      if (n <= 0) return s;
+      s.append(b, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int maestro_ = -1;
+  int esclavo_ = -1;
+  std::vector<std::pair<const char*, std::optional<std::string>>> guardadas_;
+};
+
+TEST_F(ConsolaEnTerminal, ColoresSegunElEntorno) {
+  const struct {
+    const char* nombre;
+    const char* no_color;  // null: unset
+    const char* term;      // null: unset
+    bool colores;
+  } casos[] = {
+      {"por_omision", nullptr, "xterm", true},
+      {"no_color_vacio", "", "xterm", true},
+      {"no_color_puesto", "1", "xterm", false},
+      {"no_color_cualquier_valor", "0", "xterm", false},
+      {"terminal_tonta", nullptr, "dumb", false},
+      {"sin_term", nullptr, nullptr, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    poner("NO_COLOR", c.no_color);
+    poner("TERM", c.term);
+    std::string s = en_terminal([] {
+      consola_reiniciar();
+      color(12);
+      consola_printf("rojo");
+      color(7);
+      consola_printf("\n\r");
+    });
+    EXPECT_EQ(s, c.colores ? "\033[91mrojo\033[0m\n\r" : "rojo\n\r");
+  }
+}
+
+// At exit, and from a signal handler, the terminal gets its own colour back; nothing
+// is written where no colour was ever shown.
+TEST_F(ConsolaEnTerminal, ElColorNormalVuelveAlDejarLaTerminal) {
+  poner("NO_COLOR", nullptr);
+  poner("TERM", "xterm");
+  const struct {
+    const char* nombre;
+    std::function<void()> hacer;
+    const char* recibido;
+  } casos[] = {
+      {"al_salir_con_un_color", [] { color(6); consola_printf("barra"); consola_devolver(); },
+       "\033[33mbarra\033[0m"},
+      {"al_salir_ya_en_el_normal", [] { color(6); consola_printf("barra"); color(7); consola_printf("."); consola_devolver(); },
+       "\033[33mbarra\033[0m."},
+      // The reset still in the stream's buffer: the terminal has seen the colour.
+      {"senal_con_el_normal_sin_salir",
+       [] { color(10); consola_printf("ESPERA"); color(7); consola_color_normal_urgente(); consola_color_vigente_urgente(); },
+       "\033[92mESPERA\033[0m\033[0m"},
+      // Stopped and continued: the colour in use comes back.
+      {"parada_y_vuelta",
+       [] { color(14); consola_printf("Linea"); consola_color_normal_urgente(); consola_color_vigente_urgente(); color(7); },
+       "\033[93mLinea\033[0m\033[93m\033[0m"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    EXPECT_EQ(en_terminal([&] {
+                consola_reiniciar();
+                c.hacer();
+              }),
+              c.recibido);
+  }
+  poner("NO_COLOR", "1");
+  EXPECT_EQ(en_terminal([] {
+              consola_reiniciar();
+              color(6);
+              consola_color_normal_urgente();
+              consola_devolver();
+            }),
+            "")
+      << "colour off: nothing to give back";
+}
+
+}  // namespace
