@@ -74,7 +74,7 @@ class linea_sim final : public linea {
   linea_sim(opciones_sim o, const byte* imagen, receptor_linea& r, std::unique_ptr<traza> tr,
             std::unique_ptr<vcd> ondas)
       : receptor_(r), tr_(std::move(tr)), ondas_(std::move(ondas)), sucesos_(std::move(o.sucesos)),
-        con_panel_(o.panel) {
+        con_panel_(o.panel), servidor_(imagen) {
     origen_ = reloj_sim::now();
     placa_iniciar(p_, tr_.get());
     p_.config = o.config;
@@ -343,7 +343,7 @@ class linea_sim final : public linea {
 
   void publicar_panel() {
     if (!con_panel_) return;
-    estado_panel e = foto_panel(p_, tramas_pc_, tramas_placa_);
+    estado_panel e = foto_panel(p_, servidor_, tramas_pc_, tramas_placa_);
     if (mundo_) foto_mundo(*mundo_, e);
     if (e == publicado_) return;
     publicado_ = e;
@@ -378,6 +378,7 @@ class linea_sim final : public linea {
   std::uint8_t entradas_ = 0xFF;            // the inputs held on, as pin levels, the world's sensors aside
   instante ultimo_pc_ = 0;                  // when the PC last did something on the line
   bool con_panel_;
+  const byte* servidor_;  // the server program's image, by which the panel tells it running
   estado_panel publicado_;
   std::uint32_t tramas_pc_ = 0, tramas_placa_ = 0;
   muestreador rx_pc_;

@@ -3,22 +3,41 @@
 #include <sys/random.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include <httplib.h>
 
 #include "panel_html.h"
+#include "sim/panel_conexiones.h"
 
 struct panel_web {
-  httplib::Server servidor;
+  panel_web() : servidor(limites_conexiones{}) {}
+  servidor_panel servidor;
   std::thread hilo;
   std::atomic<bool> terminado{false};
   tablon_panel* tablon = nullptr;
   receptor_acciones acciones;
   std::string token, anfitrion, origen;
+
+  // Under m: the streams open, the latches, and where each page's numbered actions stand.
+  std::mutex m;
+  std::condition_variable turno;  // a page's next action has been applied
+  int flujos = 0;
+  std::uint8_t fijadas = 0;  // bit n-1: input n latched on
+  struct orden_pagina {
+    std::uint64_t siguiente = 1;
+    std::uint64_t uso = 0;
+  };
+  std::map<std::string, orden_pagina> paginas;
+  std::uint64_t usos = 0;
+  bool cerrado = false;
 };
 
 namespace {
@@ -30,7 +49,14 @@ constexpr const char* anfitrion_bucle = "127.0.0.1";
 // Between two messages of the stream at least this long: a burst of changes
 // reaches the page as its latest state, never as a queue.
 constexpr auto intervalo_minimo = 20ms;
-constexpr int latido_ms = 1000;  // a comment this often finds a browser that went away
+// A heartbeat this often: the page knows its stream is alive, and the server finds
+// a browser that went away.
+constexpr int latido_ms = 1000;
+
+// How long a numbered action waits for the earlier ones of its page, which may be on
+// their way on another connection; past it they count as lost.
+constexpr auto espera_orden = 250ms;
+constexpr std::size_t paginas_recordadas = 64;
 
 // 128 bits from the kernel's generator, in hex.
 bool token_aleatorio(std::string& token) {
@@ -65,32 +91,124 @@ bool admitida(const panel_web& p, const httplib::Request& req) {
   return req.method == "GET" || req.method == "POST";
 }
 
-// The body of an action is a scenario event without its time.
-bool leer_accion(const std::string& cuerpo, suceso& s) {
+struct accion_panel {
+  suceso s;            // entrada, reset, apagar, encender, or a world action
+  bool fijar = false;  // s is an entrada: latch it (pulsada) or unlatch it
+};
+
+// The body of an action is a scenario event without its time, or a latch.
+bool leer_accion(std::string cuerpo, accion_panel& a) {
   if (cuerpo.size() > 48 || cuerpo.find_first_of("\n\r#") != std::string::npos) return false;
+  a.fijar = cuerpo.rfind("fijar ", 0) == 0;
+  if (a.fijar) cuerpo.replace(0, 5, "entrada");
   std::vector<suceso> v;
   std::string error;
   if (!analizar_guion("0 " + cuerpo, "panel", v, error) || v.size() != 1) return false;
-  s = v[0];
-  switch (s.tipo) {
-    case tipo_suceso::entrada:
+  a.s = v[0];
+  switch (a.s.tipo) {
+    case tipo_suceso::entrada: return true;
     case tipo_suceso::reset:
     case tipo_suceso::apagar:
     case tipo_suceso::encender:
     case tipo_suceso::robot_mover:
     case tipo_suceso::mundo_reiniciar:
-    case tipo_suceso::rastro_borrar: return true;
+    case tipo_suceso::rastro_borrar: return !a.fijar;
     default: return false;
   }
 }
 
+// A page's name (a few letters and digits of its own choosing) and the action's
+// number from 1; both absent for an action that needs no order.
+bool leer_orden(const std::string& pagina, const std::string& numero, std::uint64_t& n) {
+  n = 0;
+  if (pagina.empty() && numero.empty()) return true;
+  if (pagina.empty() || pagina.size() > 32 || numero.empty() || numero.size() > 15) return false;
+  for (char c : pagina)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  for (char c : numero) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n > 0;
+}
+
+// Under p.m. The latches live here, so that every page shows the same ones; an
+// input latched on stays on when its button is let go.
+void aplicar(panel_web& p, const accion_panel& a) {
+  if (a.s.tipo == tipo_suceso::entrada) {
+    auto bit = static_cast<std::uint8_t>(1u << (a.s.valor - 1));
+    if (a.fijar) {
+      p.fijadas = a.s.pulsada ? p.fijadas | bit : p.fijadas & ~bit;
+      tablon_fijar(*p.tablon, p.fijadas);
+    } else if (!a.s.pulsada && (p.fijadas & bit)) {
+      return;
+    }
+  }
+  p.acciones(a.s);
+}
+
+// Where a page's numbered actions stand; a page not seen yet starts at 1. Only the
+// pages used last are remembered.
+panel_web::orden_pagina& orden_de(panel_web& p, const std::string& pagina) {
+  auto [i, nueva] = p.paginas.try_emplace(pagina);
+  i->second.uso = ++p.usos;
+  if (nueva && p.paginas.size() > paginas_recordadas) {
+    auto vieja = p.paginas.begin();
+    for (auto j = p.paginas.begin(); j != p.paginas.end(); ++j)
+      if (j->second.uso < vieja->second.uso) vieja = j;
+    p.paginas.erase(vieja);
+  }
+  return i->second;
+}
+
+// Applies the action after the earlier ones of its page; false for a number already
+// applied or passed over (a repeat, or one that came after the later ones).
+bool aplicar_en_orden(panel_web& p, const std::string& pagina, std::uint64_t n, const accion_panel& a) {
+  std::unique_lock lk(p.m);
+  if (n == 0) {
+    aplicar(p, a);
+    return true;
+  }
+  if (n < orden_de(p, pagina).siguiente) return false;
+  p.turno.wait_for(lk, espera_orden, [&] { return p.cerrado || n <= orden_de(p, pagina).siguiente; });
+  panel_web::orden_pagina& o = orden_de(p, pagina);
+  if (n < o.siguiente) return false;
+  aplicar(p, a);
+  o.siguiente = n + 1;
+  p.turno.notify_all();
+  return true;
+}
+
+// Counts a stream as open for as long as its provider lives.
+struct plaza_flujo {
+  panel_web& p;
+  explicit plaza_flujo(panel_web& q) : p(q) {}
+  plaza_flujo(const plaza_flujo&) = delete;
+  ~plaza_flujo() {
+    std::lock_guard lk(p.m);
+    --p.flujos;
+  }
+};
+
 void servir_estado(panel_web& p, httplib::Response& res) {
+  {
+    std::lock_guard lk(p.m);
+    if (p.flujos >= panel_flujos_maximos) {
+      res.status = 503;
+      res.set_header("Retry-After", "5");
+      res.set_content("demasiados paneles abiertos\n", "text/plain; charset=utf-8");
+      return;
+    }
+    ++p.flujos;
+  }
   res.set_header("Cache-Control", "no-store");
   struct flujo {
+    std::shared_ptr<plaza_flujo> plaza;
     std::uint64_t vista = 0;
     bool primero = true;
   };
-  res.set_chunked_content_provider("text/event-stream", [&p, f = flujo{}](std::size_t, httplib::DataSink& sink) mutable {
+  flujo f{std::make_shared<plaza_flujo>(p)};
+  res.set_chunked_content_provider("text/event-stream", [&p, f](std::size_t, httplib::DataSink& sink) mutable {
     std::string msg;
     if (f.primero) {
       msg = "retry: 1000\n\n";  // how soon the browser comes back after a break
@@ -99,7 +217,7 @@ void servir_estado(panel_web& p, httplib::Response& res) {
     estado_panel e;
     if (tablon_esperar(*p.tablon, f.vista, e, latido_ms)) msg += "data: " + estado_json(e) + "\n\n";
     else if (tablon_cerrado(*p.tablon)) return false;
-    else msg += ": latido\n\n";
+    else msg += "event: latido\ndata: 1\n\n";
     if (!sink.write(msg.data(), msg.size())) return false;
     std::this_thread::sleep_for(intervalo_minimo);
     return true;
@@ -128,14 +246,20 @@ void rutas(panel_web& p) {
     res.set_header("Allow", "POST");
   });
   s.Post("/accion", [&p](const httplib::Request& req, httplib::Response& res) {
-    suceso a;
+    accion_panel a;
+    std::uint64_t n;
     if (!leer_accion(req.body, a)) {
       res.status = 400;
       res.set_content("acción desconocida\n", "text/plain; charset=utf-8");
-      return;
+    } else if (!leer_orden(req.get_param_value("p"), req.get_param_value("n"), n)) {
+      res.status = 400;
+      res.set_content("número de acción no válido\n", "text/plain; charset=utf-8");
+    } else if (!aplicar_en_orden(p, req.get_param_value("p"), n, a)) {
+      res.status = 409;
+      res.set_content("acción ya pasada\n", "text/plain; charset=utf-8");
+    } else {
+      res.status = 204;
     }
-    p.acciones(a);
-    res.status = 204;
   });
 }
 
@@ -143,6 +267,12 @@ void rutas(panel_web& p) {
 
 void cierre_panel::operator()(panel_web* p) const {
   tablon_cerrar(*p->tablon);
+  {
+    std::lock_guard lk(p->m);
+    p->cerrado = true;
+  }
+  p->turno.notify_all();
+  p->servidor.cortar_conexiones();
   p->servidor.stop();
   if (p->hilo.joinable()) p->hilo.join();
   delete p;
@@ -157,12 +287,9 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
     error = "sim: panel: no hay números aleatorios para la clave; la placa sigue sin panel";
     return nullptr;
   }
-  httplib::Server& s = p->servidor;
-  // Short time-outs, so that a browser's idle connection never holds up the close.
-  s.set_keep_alive_timeout(1);
-  s.set_read_timeout(1s);
-  s.set_write_timeout(1s);
+  servidor_panel& s = p->servidor;
   s.set_payload_max_length(64);
+  s.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   rutas(*p);
   if (puerto == 0) {
     puerto = s.bind_to_any_port(anfitrion_bucle);
@@ -174,6 +301,7 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
     error = "sim: panel: el puerto " + std::to_string(puerto) + " de 127.0.0.1 no está libre; la placa sigue sin panel";
     return nullptr;
   }
+  s.ampliar_cola();
   p->anfitrion = std::string(anfitrion_bucle) + ":" + std::to_string(puerto);
   p->origen = "http://" + p->anfitrion;
   direccion = p->origen + "/?t=" + p->token;

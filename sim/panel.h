@@ -3,6 +3,11 @@
 // actions, on 127.0.0.1 only, behind a random token that is part of the address.
 // It runs in its own threads and only reads the board's published state, so a
 // slow or absent browser costs the board nothing.
+//
+// Actions are the page's words: `entrada N on` / `entrada N off` (a button held and
+// let go), `fijar N on` / `fijar N off` (the latch that keeps input N on), `reset`,
+// `apagar`, `encender`. A page numbers its actions (`p`: the page, `n`: 1, 2, ...), so
+// that they reach the board in the order it sent them whatever connection each takes.
 #pragma once
 
 #include <functional>
@@ -11,6 +16,9 @@
 
 #include "sim/opciones.h"
 #include "sim/panel_estado.h"
+
+// State streams open at once; one more is answered 503.
+inline constexpr int panel_flujos_maximos = 32;
 
 struct panel_web;
 
@@ -26,5 +34,6 @@ using receptor_acciones = std::function<void(const suceso&)>;
 // Listens on 127.0.0.1:`puerto` (0: a free one) and serves `tablon`. Returns null
 // with the reason in `error` when the port cannot be had; else the page's full
 // address, token included, in `direccion`. The tablon must outlive the panel.
+// Closing cuts every connection: it never waits for a client.
 panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
                           std::string& error);

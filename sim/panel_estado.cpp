@@ -15,9 +15,22 @@ const char* nombre_fase(fase_panel f) {
     case fase_panel::reset: return "reset";
     case fase_panel::firmware: return "firmware";
     case fase_panel::carga: return "carga";
+    case fase_panel::servidor: return "servidor";
     case fase_panel::programa: return "programa";
   }
   return "apagada";
+}
+
+// The server keeps its few variables and its stack in RAM beside its code; anything
+// that leaves more of the image than this changed is another program.
+constexpr int bytes_cambiados_maximos = 32;
+
+// Whether the chip runs the server program: from RAM, and RAM still holds its image.
+bool corre_servidor(const placa& p, const std::uint16_t* servidor) {
+  if (!servidor || p.cpu.pc >= p.ram.size()) return false;
+  int cambiados = 0;
+  for (std::size_t i = 0; i < p.ram.size(); ++i) cambiados += p.ram[i] != (servidor[i] & 0xFF);
+  return cambiados <= bytes_cambiados_maximos;
 }
 
 // A length or an angle as JSON: two decimals at most, no trailing zeros.
@@ -71,7 +84,8 @@ const char* nombre_lado(lado_robot l) {
 
 }  // namespace
 
-estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t tramas_placa) {
+estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint32_t tramas_pc,
+                        std::uint32_t tramas_placa) {
   estado_panel e;
   switch (p.modo) {
     case modo_placa::apagada: e.fase = fase_panel::apagada; break;
@@ -80,7 +94,9 @@ estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t t
       e.fase = p.fw.f == firmware::fase::carga ? fase_panel::carga : fase_panel::firmware;
       e.cargados = p.fw.cargados;
       break;
-    case modo_placa::programa: e.fase = fase_panel::programa; break;
+    case modo_placa::programa:
+      e.fase = corre_servidor(p, servidor) ? fase_panel::servidor : fase_panel::programa;
+      break;
   }
   // Only pins that are outputs drive a lamp or a motor: PA3-PA6 always, PA7 with
   // DDRA7 in PACTL, port B always, port D where DDRD says so.
@@ -118,6 +134,7 @@ std::string estado_json(const estado_panel& e) {
   // Inputs are active low: a pin pulled low is an input that is on.
   lista("entradas", bit_entrada.size(),
         [&](std::size_t i) { return std::string(bit(bit_entrada[i].npuerto, bit_entrada[i].mascara) ? "0" : "1"); });
+  lista("fijadas", bit_entrada.size(), [&](std::size_t i) { return std::string(e.fijadas >> i & 1 ? "1" : "0"); });
   s.append(",\"rx\":").append(std::to_string(e.tramas_pc));
   s.append(",\"tx\":").append(std::to_string(e.tramas_placa));
   if (e.mundo) {
@@ -209,12 +226,22 @@ void tablon_publicar(tablon_panel& t, const estado_panel& e) {
   t.cambio.notify_all();
 }
 
+void tablon_fijar(tablon_panel& t, std::uint8_t fijadas) {
+  {
+    std::lock_guard lk(t.m);
+    t.fijadas = fijadas;
+    ++t.version;
+  }
+  t.cambio.notify_all();
+}
+
 bool tablon_esperar(tablon_panel& t, std::uint64_t& vista, estado_panel& e, int plazo_ms) {
   std::unique_lock lk(t.m);
   if (!t.cambio.wait_for(lk, std::chrono::milliseconds(plazo_ms), [&] { return t.cerrado || t.version != vista; }))
     return false;
   if (t.cerrado) return false;
   e = t.estado;
+  e.fijadas = t.fijadas;
   vista = t.version;
   return true;
 }

@@ -1,8 +1,8 @@
 // What the board panel shows, as one small record: power, the chip's phase, the
-// levels of the port pins read as outputs, motors and inputs, and the count of
-// frames each way. The board thread takes it from the board and publishes it on a
-// board of its own (a `tablon_panel`) that the panel's server reads without ever
-// making the board wait.
+// levels of the port pins read as outputs, motors and inputs, the count of frames
+// each way, and the panel's own input latches. The board thread takes it from the
+// board and publishes it on a board of its own (a `tablon_panel`) that the panel's
+// server reads without ever making the board wait.
 #pragma once
 
 #include <array>
@@ -17,7 +17,10 @@
 
 struct placa;
 
-enum class fase_panel : std::uint8_t { apagada, reset, firmware, carga, programa };
+// What the chip does: held in reset, in its bootstrap firmware (waiting, or taking a
+// download), running the server program from RAM, or running another program (one
+// of the user's own, from RAM or EEPROM).
+enum class fase_panel : std::uint8_t { apagada, reset, firmware, carga, servidor, programa };
 
 struct estado_panel {
   fase_panel fase = fase_panel::apagada;
@@ -25,6 +28,7 @@ struct estado_panel {
   std::array<std::uint8_t, 4> pines{};  // ports A, B, C, D as their pins stand
   std::uint32_t tramas_pc = 0;    // frames from the PC (the board's RX)
   std::uint32_t tramas_placa = 0; // frames to the PC (the board's TX)
+  std::uint8_t fijadas = 0;       // bit n-1: input n latched on; the panel's, not the board's
 
   // With a world: its fixed part as JSON (null without one), and what moves in it.
   std::shared_ptr<const std::string> mundo;
@@ -37,8 +41,10 @@ struct estado_panel {
   bool operator==(const estado_panel&) const = default;
 };
 
-// The board as its pins show it now. `tramas_pc` and `tramas_placa` come from the line.
-estado_panel foto_panel(const placa& p, std::uint32_t tramas_pc, std::uint32_t tramas_placa);
+// The board as its pins show it now. `servidor` is the server program's image (null
+// when there is none to tell it by); `tramas_pc` and `tramas_placa` come from the line.
+estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint32_t tramas_pc,
+                        std::uint32_t tramas_placa);
 
 // The record as the JSON object that the page reads, outputs, motors and inputs
 // already decoded through the board's wiring.
@@ -54,12 +60,16 @@ struct tablon_panel {
   std::mutex m;
   std::condition_variable cambio;
   estado_panel estado;
+  std::uint8_t fijadas = 0;  // the panel's latches, whatever the board publishes
   std::uint64_t version = 0;
   bool cerrado = false;
 };
 
 // The caller publishes only what changed: every call makes a new version.
 void tablon_publicar(tablon_panel& t, const estado_panel& e);
+
+// The panel's latches changed: a new version, with the board's state as it stands.
+void tablon_fijar(tablon_panel& t, std::uint8_t fijadas);
 
 // Waits until a version newer than `vista` is out, the board closes, or `plazo_ms`
 // passes. On a new version copies it into `e`, updates `vista` and returns true.

@@ -1,6 +1,8 @@
 // The board panel's HTTP surface as a client meets it, on a simulated board that
 // runs the server program: the page, the refusals, the state stream after a port
-// write, and actions that reach the chip's pins.
+// write, actions that reach the chip's pins in the order the page sent them, the
+// latches every page shares, and a server that streams, slow clients and a close
+// never hold up.
 #include "sim/panel.h"
 
 #include <arpa/inet.h>
@@ -19,7 +21,9 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
+#include "sim/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
+#include "tests/cliente_panel.h"
 #include "tests/temporal.h"
 
 namespace {
@@ -170,7 +174,7 @@ TEST_F(Panel, RefusesWithoutTokenHostOrOriginAndChangesNothing) {
 // The lamps follow the pins: a port D bit lights nothing until DDRD makes it an
 // output, nor PA7 until PACTL does.
 TEST_F(Panel, StreamShowsThePinsTheServerDrives) {
-  EXPECT_NE(esperar_estado("\"fase\":\"programa\"").find("\"salidas\":[0,0,0,0,0,0,0,0]"), std::string::npos);
+  EXPECT_NE(esperar_estado("\"fase\":\"servidor\"").find("\"salidas\":[0,0,0,0,0,0,0,0]"), std::string::npos);
   escribir(0x1008, 0x10);  // output 1, its pin still an input
   escribir(0x1000, 0x80);  // output 8, likewise
   escribir(0x1004, 0x0D);  // motor 1 left, motor 2 right
@@ -187,7 +191,7 @@ TEST_F(Panel, StreamShowsThePinsTheServerDrives) {
 // final state: the stream sends the latest state, never a queue of all of them.
 TEST_F(Panel, BurstOfWritesIsCoalescedIntoTheLatestState) {
   escribir(0x1009, 0xFF);
-  esperar_estado("\"fase\":\"programa\"");
+  esperar_estado("\"fase\":\"servidor\"");
   std::string visto;
   std::atomic<bool> fin{false};
   std::thread navegador([&] {
@@ -252,20 +256,256 @@ TEST_F(Panel, InputActionsReachPortCAndPowerActionsTheChip) {
   EXPECT_LT(desde, apagado) << t;
 }
 
-// A browser that stays connected does not hold up the line's close.
+// A browser that stays connected does not hold up the line's close: its stream ends
+// at once, not when the browser would give up on it.
 TEST_F(Panel, ClosingTheLineEndsAnOpenStream) {
-  std::atomic<bool> terminado{false};
+  std::atomic<bool> visto{false};
+  std::chrono::steady_clock::time_point fin_flujo;
   std::thread navegador([&] {
     auto c = cliente();
-    c.Get(("/estado?t=" + token).c_str(), [&](const char*, std::size_t) { return true; });
-    terminado = true;
+    auto limite = std::chrono::steady_clock::now() + 10s;
+    c.Get(("/estado?t=" + token).c_str(), [&](const char*, std::size_t) {
+      visto = true;
+      return std::chrono::steady_clock::now() < limite;
+    });
+    fin_flujo = std::chrono::steady_clock::now();
   });
-  esperar_estado("\"fase\"");
+  while (!visto) std::this_thread::sleep_for(5ms);
+  auto cierre = std::chrono::steady_clock::now();
   l->cerrar();
   navegador.join();
-  EXPECT_TRUE(terminado);
+  EXPECT_LT(fin_flujo - cierre, 1s);
   auto r = cliente().Get(("/?t=" + token).c_str());
   EXPECT_FALSE(r);  // nobody listens any more
+}
+
+// Neither a stream that is never read nor a client still sending its request a byte
+// at a time holds up the close.
+TEST_F(Panel, ClosingTheLineDoesNotWaitForSlowClients) {
+  conexion_panel flujo(puerto);
+  ASSERT_TRUE(flujo.enviar(peticion_get(puerto, "/estado?t=" + token)));
+  ASSERT_NE(flujo.leer_hasta("data: ", 5s).find("data: "), std::string::npos);
+  clientes_lentos lentos(puerto, 4, peticion_get(puerto, "/?t=" + token), 100ms);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(lentos.abiertos(), 4);
+  auto antes = std::chrono::steady_clock::now();
+  l->cerrar();
+  EXPECT_LT(std::chrono::steady_clock::now() - antes, 1s);
+  EXPECT_TRUE(flujo.colgada_en(1s));
+}
+
+// With as many pages streaming as the server admits and as many clients trickling
+// their requests, every action is still answered at once, and in order.
+TEST_F(Panel, ActionsAreAnsweredPromptlyWhileStreamsAndSlowClientsAreOpen) {
+  constexpr int flujos = 16, lentos = 16, acciones = 20;
+  std::vector<std::unique_ptr<conexion_panel>> abiertos;
+  for (int i = 0; i < flujos; ++i) {
+    abiertos.push_back(std::make_unique<conexion_panel>(puerto));
+    ASSERT_TRUE(abiertos.back()->enviar(peticion_get(puerto, "/estado?t=" + token)));
+  }
+  for (auto& f : abiertos) ASSERT_NE(f->leer_hasta("data: ", 5s).find("data: "), std::string::npos);
+  clientes_lentos trickle(puerto, lentos, peticion_get(puerto, "/?t=" + token), 200ms);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(trickle.abiertos(), lentos);
+
+  auto c = cliente();  // one connection kept alive, as a browser's
+  for (int n = 1; n <= acciones; ++n) {
+    SCOPED_TRACE(n);
+    std::string cuerpo = n % 2 ? "entrada 1 on" : "entrada 1 off";
+    auto antes = std::chrono::steady_clock::now();
+    auto r = c.Post(("/accion?t=" + token + "&p=prueba&n=" + std::to_string(n)).c_str(), {{"Origin", base}}, cuerpo,
+                    "text/plain");
+    auto tardanza = std::chrono::steady_clock::now() - antes;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204);
+    EXPECT_LE(tardanza, 50ms);
+  }
+  EXPECT_EQ(trickle.abiertos(), lentos);  // still there: the actions did not wait them out
+  EXPECT_EQ(leer(0x1003), 0xFF);
+  int pulsaciones = 0;
+  for (std::size_t p = 0; (p = leer_traza().find("\"ev\": \"entradas\", \"val\": 254", p)) != std::string::npos; ++p)
+    ++pulsaciones;
+  EXPECT_EQ(pulsaciones, acciones / 2);
+}
+
+// A press and its release on two connections, the release first: the board still
+// gets them as the page numbered them, and the input is not left on.
+TEST_F(Panel, ActionsOfAPageApplyInTheOrderItNumberedThem) {
+  int suelta = 0;
+  std::thread otra([&] {
+    auto r = accion("entrada 2 off", token + "&p=pag1&n=2", {{"Origin", base}});
+    suelta = r ? r->status : -1;
+  });
+  std::this_thread::sleep_for(60ms);
+  auto pulsa = accion("entrada 2 on", token + "&p=pag1&n=1", {{"Origin", base}});
+  otra.join();
+  ASSERT_TRUE(pulsa);
+  EXPECT_EQ(pulsa->status, 204);
+  EXPECT_EQ(suelta, 204);
+  EXPECT_EQ(leer(0x1003), 0xFF);
+  std::string t = leer_traza();
+  std::size_t on = t.find("\"ev\": \"entradas\", \"val\": 253");
+  ASSERT_NE(on, std::string::npos) << t;
+  EXPECT_NE(t.find("\"ev\": \"entradas\", \"val\": 255", on), std::string::npos) << t;
+
+  // An action whose number has been applied or passed over is refused, and changes nothing.
+  const struct {
+    const char* orden;
+    const char* cuerpo;
+    int estado;
+  } pasos[] = {
+      {"&p=pag1&n=2", "entrada 2 on", 409},  // a repeat
+      {"&p=pag1&n=5", "entrada 3 on", 204},  // 3 and 4 never come: applied after a short wait
+      {"&p=pag1&n=4", "entrada 3 off", 409}, // arrives after its successor
+      {"&p=pag2&n=1", "entrada 4 on", 204},  // another page counts on its own
+      {"&p=pag2&n=2", "entrada 4 off", 204},
+      {"&p=&n=1", "entrada 5 on", 400},
+      {"&p=pag1", "entrada 5 on", 400},
+      {"&n=7", "entrada 5 on", 400},
+      {"&p=pag1&n=0", "entrada 5 on", 400},
+      {"&p=pag1&n=x9", "entrada 5 on", 400},
+      {"&p=pag%201&n=9", "entrada 5 on", 400},
+  };
+  for (const auto& p : pasos) {
+    SCOPED_TRACE(p.orden);
+    auto r = accion(p.cuerpo, token + p.orden, {{"Origin", base}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, p.estado);
+  }
+  EXPECT_EQ(leer(0x1003), 0xFB);  // input 3 on, as number 5 left it
+}
+
+// A latch belongs to the board's state: every page sees it, one that connects later
+// too, and while it holds an input on, letting the button go leaves the input on.
+TEST_F(Panel, LatchesAreSharedStateAndHoldTheirInputOn) {
+  const struct {
+    const char* cuerpo;
+    int portc;
+    const char* fijadas;
+  } pasos[] = {
+      {"fijar 3 on", 0xFB, "[0,0,1,0,0,0,0,0]"},
+      {"entrada 3 on", 0xFB, "[0,0,1,0,0,0,0,0]"},
+      {"entrada 3 off", 0xFB, "[0,0,1,0,0,0,0,0]"},  // the latch holds it
+      {"entrada 5 on", 0xEB, "[0,0,1,0,0,0,0,0]"},
+      {"entrada 5 off", 0xFB, "[0,0,1,0,0,0,0,0]"},
+      {"fijar 8 on", 0x7B, "[0,0,1,0,0,0,0,1]"},
+      {"fijar 3 off", 0x7F, "[0,0,0,0,0,0,0,1]"},
+  };
+  for (const auto& p : pasos) {
+    SCOPED_TRACE(p.cuerpo);
+    auto r = accion(p.cuerpo);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204);
+    EXPECT_EQ(leer(0x1003), p.portc);
+    // A stream opened now starts from the latches as they stand.
+    esperar_estado(std::string("\"fijadas\":") + p.fijadas);
+  }
+  for (const char* cuerpo : {"fijar 9 on", "fijar 0 off", "fijar 1", "fijar reset", "fijar 1 on 2"}) {
+    SCOPED_TRACE(cuerpo);
+    auto r = accion(cuerpo);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+  }
+}
+
+// A client that has not sent its whole request within the server's short time for
+// it is dropped, whether it sends nothing or trickles bytes.
+TEST_F(Panel, AClientSlowToSendItsRequestIsDropped) {
+  const std::string peticion = peticion_get(puerto, "/?t=" + token);
+  const struct {
+    const char* que;
+    std::string peticion;
+    std::chrono::milliseconds paso;
+  } casos[] = {{"silent", "", 100ms},
+               {"a byte every 100 ms", peticion, 100ms},
+               {"a byte every 400 ms", peticion, 400ms},
+               {"all but the last line end", peticion.substr(0, peticion.size() - 2), 1ms}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    auto antes = std::chrono::steady_clock::now();
+    clientes_lentos lento(puerto, 1, c.peticion, c.paso);
+    while (lento.abiertos() > 0 && std::chrono::steady_clock::now() - antes < 10s) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(lento.abiertos(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - antes, 4s);  // its time is 2 s
+  }
+}
+
+// One stream more than the server admits is refused in words, and a place that
+// frees is taken again.
+TEST_F(Panel, StreamsBeyondTheBoundAreRefusedClearly) {
+  std::vector<std::unique_ptr<conexion_panel>> flujos;
+  for (int i = 0; i < panel_flujos_maximos; ++i) {
+    flujos.push_back(std::make_unique<conexion_panel>(puerto));
+    ASSERT_TRUE(flujos.back()->enviar(peticion_get(puerto, "/estado?t=" + token)));
+  }
+  for (auto& f : flujos) ASSERT_NE(f->leer_hasta("data: ", 5s).find("data: "), std::string::npos);
+  auto r = cliente().Get(("/estado?t=" + token).c_str());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(r->body, "demasiados paneles abiertos\n");
+  // Actions are not streams: they still pass.
+  EXPECT_EQ(accion("entrada 6 on")->status, 204);
+  flujos.pop_back();
+  std::string visto;
+  auto fin = std::chrono::steady_clock::now() + 10s;
+  while (visto.find("data: ") == std::string::npos && std::chrono::steady_clock::now() < fin) {
+    conexion_panel otra(puerto);
+    otra.enviar(peticion_get(puerto, "/estado?t=" + token));
+    visto = otra.leer_hasta("data: ", 1s);
+  }
+  EXPECT_NE(visto.find("\"entradas\":[0,0,0,0,0,1,0,0]"), std::string::npos) << visto;
+}
+
+// Past the bound on open connections a new one is answered 503 in words and closed
+// at once, rather than queued behind the others; a freed place is taken again.
+TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
+  const std::size_t limite = limites_conexiones{}.conexiones;
+  {
+    clientes_lentos callados(puerto, static_cast<int>(limite), "", 100ms);
+    ASSERT_EQ(callados.abiertos(), static_cast<int>(limite));
+    std::this_thread::sleep_for(200ms);  // every one accepted by now
+    conexion_panel otra(puerto);
+    std::string r = otra.leer_hasta("\n\n", 1s);
+    EXPECT_EQ(r.rfind("HTTP/1.1 503 ", 0), 0u) << r;
+    EXPECT_NE(r.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << r;
+    EXPECT_TRUE(r.ends_with("\r\n\r\ndemasiadas conexiones\n")) << r;
+    EXPECT_TRUE(otra.colgada_en(1s));
+  }
+  auto r = accion("entrada 7 on");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 204);
+}
+
+// Every answer tells the browser not to guess its type, refusals included.
+TEST_F(Panel, EveryResponseForbidsContentSniffing) {
+  const struct {
+    const char* que;
+    bool post;
+    std::string ruta;
+    const char* cuerpo;
+    int estado;
+  } casos[] = {
+      {"page", false, "/?t=" + token, "", 200},
+      {"unknown path", false, "/otra?t=" + token, "", 404},
+      {"refused", false, "/", "", 403},
+      {"action on GET", false, "/accion?t=" + token, "", 405},
+      {"action", true, "/accion?t=" + token, "reset", 204},
+      {"unknown action", true, "/accion?t=" + token, "saltar", 400},
+      {"repeated action", true, "/accion?t=" + token + "&p=a&n=1", "reset", 204},
+      {"repeated action", true, "/accion?t=" + token + "&p=a&n=1", "reset", 409},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    auto r = c.post ? cliente().Post(c.ruta.c_str(), {{"Origin", base}}, c.cuerpo, "text/plain")
+                    : cliente().Get(c.ruta.c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.estado);
+    EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff");
+  }
+  conexion_panel flujo(puerto);
+  ASSERT_TRUE(flujo.enviar(peticion_get(puerto, "/estado?t=" + token)));
+  std::string cab = flujo.leer_hasta("\r\n\r\n", 5s);
+  EXPECT_NE(cab.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << cab;
 }
 
 TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {

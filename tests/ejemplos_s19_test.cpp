@@ -54,6 +54,17 @@ TEST_F(ejemplo_s19, MotorEntradaRunsMotorOneWhileInputOneIsPressed) {
   EXPECT_EQ(escrito_tras_arranque(eventos(), 0x00, 0x1004), (std::vector<long>{0x00, 0x03, 0x00}));
 }
 
+// The line follower's wheels from its two sensors: each sensor that sees the line
+// (its input on) stops its own side's wheel, and the port is written only when
+// that changes. The download ends about 1.2 s after the line opens.
+TEST_F(ejemplo_s19, SigueStopsTheWheelOnTheSideOfTheSensorThatSeesTheLine) {
+  carpeta.escribir("guion.txt", "1600 entrada 3 on\n1900 entrada 4 on\n2200 entrada 3 off\n2500 entrada 4 off\n");
+  cargar("sigue", "guion=" + (carpeta.ruta() / "guion.txt").string());
+  hasta([](const std::vector<evento_traza>& ev) { return escrito_tras_arranque(ev, 0xFF, 0x1004).size() >= 6; });
+  // Stopped at start; both forward; the left one stopped; both; the right one; neither.
+  EXPECT_EQ(escrito_tras_arranque(eventos(), 0xFF, 0x1004), (std::vector<long>{0x00, 0x0F, 0x0C, 0x00, 0x03, 0x0F}));
+}
+
 // One lit output a step, outputs 1 to 3 on port D and 4 to 8 on port A.
 struct luz {
   long d, a;

@@ -51,6 +51,8 @@ bool leer_evento(const std::string& linea, evento_traza& e) {
   if (numero(linea, "t", v)) e.t = v;
   if (numero(linea, "addr", v)) e.addr = static_cast<long>(v);
   if (numero(linea, "val", v)) e.val = static_cast<long>(v);
+  e.pose = numero(linea, "x", e.x) && numero(linea, "y", e.y) && numero(linea, "rumbo", e.rumbo);
+  if (numero(linea, "n", v)) e.n = static_cast<long>(v);
   return true;
 }
 

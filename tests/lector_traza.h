@@ -12,6 +12,10 @@ struct evento_traza {
   std::string ev;
   long addr = -1;  // -1 when the event has none
   long val = -1;
+  // A pose ("robot", "caja"): centimetres and degrees; `pose` says whether the line had one.
+  bool pose = false;
+  double x = 0, y = 0, rumbo = 0;
+  long n = -1;  // the box's number, from 1
 };
 
 struct escritura {

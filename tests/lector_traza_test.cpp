@@ -34,6 +34,36 @@ TEST(LectorTraza, LeeLosEventos) {
   }
 }
 
+TEST(LectorTraza, LeeLasPosesDelMundo) {
+  struct caso {
+    const char* linea;
+    const char* ev;
+    bool pose;
+    double x, y, rumbo;
+    long n;
+  };
+  const std::vector<caso> casos = {
+      {R"({"t": 1.25, "ev": "robot", "x": 100.5, "y": 25, "rumbo": -3.5})", "robot", true, 100.5, 25, -3.5, -1},
+      {R"({"t": 2, "ev": "caja", "n": 2, "x": 30.25, "y": 80, "rumbo": 90})", "caja", true, 30.25, 80, 90, 2},
+      {R"({"rumbo":180,"y":1e1,"x":0,"ev":"robot","t":3})", "robot", true, 0, 10, 180, -1},
+      {R"({"t": 2, "ev": "robot", "x": 1, "y": 2})", "robot", false, 1, 2, 0, -1},
+      {R"({"t": 0.125, "ev": "write", "addr": 4104, "val": 16})", "write", false, 0, 0, 0, -1},
+  };
+  for (const caso& c : casos) {
+    SCOPED_TRACE(c.linea);
+    evento_traza e;
+    ASSERT_TRUE(leer_evento(c.linea, e));
+    EXPECT_EQ(e.ev, c.ev);
+    EXPECT_EQ(e.pose, c.pose);
+    if (c.pose) {
+      EXPECT_DOUBLE_EQ(e.x, c.x);
+      EXPECT_DOUBLE_EQ(e.y, c.y);
+      EXPECT_DOUBLE_EQ(e.rumbo, c.rumbo);
+    }
+    EXPECT_EQ(e.n, c.n);
+  }
+}
+
 TEST(LectorTraza, LasEscriturasDelSciSeApartan) {
   std::vector<evento_traza> ev = {
       {0.1, "write", 0x102F, 0x4A}, {0.2, "write", 0x1008, 0x10}, {0.3, "dtr", -1, 1},

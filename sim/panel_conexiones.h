@@ -1,0 +1,45 @@
+// The panel's HTTP connections: each one in a thread of its own, so that an open
+// state stream or a client that is slow to send its request never keeps another's
+// request waiting; a whole request must arrive within a short time, and a close
+// cuts every connection at once rather than waiting for its client.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <set>
+
+#include <httplib.h>
+
+struct limites_conexiones {
+  std::size_t conexiones = 128;  // open at once; one more is answered 503 and closed
+  // From the moment the server waits for a request (a new connection, or the end of
+  // the previous answer) until its last byte, headers and body.
+  std::chrono::milliseconds plazo_peticion{2000};
+  std::chrono::milliseconds plazo_escritura{1000};  // a client that stops reading is dropped
+  std::size_t peticiones_por_conexion = 100;
+};
+
+class servidor_panel final : public httplib::Server {
+ public:
+  explicit servidor_panel(limites_conexiones l);
+
+  // After the bind: room for as many connections arriving at once as a few browser
+  // tabs open, beyond the library's small queue, where the rest would wait a second
+  // for the client's retry.
+  void ampliar_cola();
+
+  // Shuts every open connection down, so that its thread ends at once, and refuses
+  // new ones; `stop` then ends the server.
+  void cortar_conexiones();
+
+ private:
+  bool process_and_close_socket(int s) override;
+  bool entrar(int s);
+  void salir(int s);
+
+  const limites_conexiones limites_;
+  std::mutex m_;
+  std::set<int> abiertas_;  // under m_
+  bool cortadas_ = false;   // under m_
+};
