@@ -190,7 +190,9 @@ TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {
 
   unsigned antes = placa.escrituras();
   primero.linea("prog.vlk");
-  ASSERT_TRUE(primero.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado)) << primero.pantalla();
+  // ENTER only once the prompt shows: keys typed before it are dropped.
+  ASSERT_TRUE(primero.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado + "\n\r" + texto_prompt))
+      << primero.pantalla();
   primero.linea("");
   estado = primero.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << primero.pantalla();
