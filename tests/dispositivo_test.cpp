@@ -198,7 +198,7 @@ TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {
   ASSERT_TRUE(estado.has_value()) << primero.pantalla();
   EXPECT_EQ(*estado, 0);
   const unsigned esperadas = antes + static_cast<unsigned>(escrituras_iniciales.size()) + 1;
-  EXPECT_TRUE(placa.esperar_escrituras(esperadas, 2s));
+  EXPECT_TRUE(placa.esperar_escrituras(esperadas));
   EXPECT_EQ(placa.escrituras(), esperadas);
   EXPECT_EQ(primero.pantalla().find("Se ha perdido"), std::string::npos) << primero.pantalla();
 }
