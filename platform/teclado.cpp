@@ -63,10 +63,12 @@ void dejar_terminal() {
 
 extern "C" void al_recibir_senal(int senal) {
   // Only async-signal-safe calls here.
+  int e = errno;
   dejar_terminal();
   if (limpieza) limpieza();
   std::signal(senal, SIG_DFL);
-  std::raise(senal);
+  std::raise(senal);  // delivered, with its default action, once this handler returns
+  errno = e;
 }
 
 void instalar(int senal, void (*manejador)(int), int opciones) {
