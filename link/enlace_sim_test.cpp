@@ -10,6 +10,7 @@
 #include "link/qmserver.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
+#include "platform/entorno.h"
 #include "platform/reloj.h"
 #include "tests/temporal.h"
 
@@ -34,7 +35,7 @@ class EnlaceSim : public ::testing::Test {
 
   // Opens COM1 on the simulated board as the program does: the port, then 9600 baud.
   void abrir(const std::string& ajuste) {
-    setenv("INTVELKO_COM1", ajuste.c_str(), 1);
+    fijar_entorno("INTVELKO_COM1", ajuste.c_str());
     testing::internal::CaptureStdout();
     abrir_puerto_serie(1);
     baudios(9600);
@@ -191,7 +192,7 @@ TEST_F(EnlaceSim, ConnectionFlagOnTheBoard) {
 }
 
 TEST_F(EnlaceSim, BadOptionGivesTheMessageAndASilentLine) {
-  setenv("INTVELKO_COM1", "sim:nada_de_esto", 1);
+  fijar_entorno("INTVELKO_COM1", "sim:nada_de_esto");
   testing::internal::CaptureStdout();
   abrir_puerto_serie(1);
   std::string salida = testing::internal::GetCapturedStdout();

@@ -7,7 +7,7 @@
 #include "link/serie_puerto.h"
 #include "link/serie_interno.h"
 #include "platform/consola.h"
-#include "platform/linea_termios.h"
+#include "platform/puerto_serie.h"
 #include "sim/linea_sim.h"
 
 namespace {
@@ -16,10 +16,10 @@ namespace {
 std::string ajuste_puerto(int n) {
   std::string variable = "INTVELKO_COM" + std::to_string(n);
   const char* valor = std::getenv(variable.c_str());
-  return valor ? valor : "/dev/ttyS" + std::to_string(n - 1);
+  return valor ? valor : puerto_pc(n);
 }
 
-// `sim` or `sim:OPTIONS` is the simulated board, anything else a device path.
+// `sim` or `sim:OPTIONS` is the simulated board, anything else a serial device.
 bool es_sim(const std::string& ajuste) { return ajuste == "sim" || ajuste.rfind("sim:", 0) == 0; }
 
 // A line that cannot be opened leaves a silent one: the program goes on and board
@@ -33,7 +33,7 @@ std::unique_ptr<linea> crear_linea(int n) {
     l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error,
                         &aviso);
   else
-    l = abrir_linea_termios(ajuste, serie(), error);
+    l = abrir_linea_serie(ajuste, serie(), error);
   if (!l) consola_printf("%s\n\r", error.c_str());
   if (!aviso.empty()) consola_printf("%s\n\r", aviso.c_str());
   return l;

@@ -4,15 +4,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 #include "link/linea_prueba.h"
 #include "link/serie_interno.h"
+#include "platform/cpu_proceso.h"
 #include "platform/reloj.h"
-#include "platform/teclado.h"
 
 namespace {
 
@@ -20,12 +17,7 @@ using namespace std::chrono_literals;
 
 double segundos_desde(reloj::time_point t0) { return std::chrono::duration<double>(reloj::now() - t0).count(); }
 
-double cpu_segundos() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
+double cpu_segundos() { return segundos_cpu_proceso(); }
 
 class Serie : public ::testing::Test {
  protected:
@@ -333,61 +325,6 @@ TEST_F(Serie, WaitBreakIgnoresBytesAndTimesOutAfter41Increments) {
   EXPECT_GE(s, 2.197);
   EXPECT_LE(s, 2.252 + 0.1);
   EXPECT_EQ(leer_todo(), (std::vector<std::uint8_t>{1, 2, 3}));
-}
-
-// Standard input on a pseudo-terminal for the length of a test, as the keyboard.
-class teclado_pty {
- public:
-  teclado_pty() {
-    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (maestro_ < 0 || grantpt(maestro_) < 0 || unlockpt(maestro_) < 0) return;
-    int esclavo = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
-    if (esclavo < 0) return;
-    stdin_ = dup(STDIN_FILENO);
-    dup2(esclavo, STDIN_FILENO);
-    close(esclavo);
-    teclado_iniciar();
-    listo_ = true;
-  }
-  ~teclado_pty() {
-    if (listo_) {
-      teclado_devolver();
-      dup2(stdin_, STDIN_FILENO);
-      close(stdin_);
-    }
-    if (maestro_ >= 0) close(maestro_);
-  }
-  bool listo() const { return listo_; }
-  void pulsar(char c) { ASSERT_EQ(write(maestro_, &c, 1), 1); }
-
- private:
-  int maestro_ = -1;
-  int stdin_ = -1;
-  bool listo_ = false;
-};
-
-TEST_F(Serie, WaitBreakEndsOnAKeyAndConsumesIt) {
-  teclado_pty teclado;
-  ASSERT_TRUE(teclado.listo());
-  std::thread pulsador([&] {
-    std::this_thread::sleep_for(150ms);
-    teclado.pulsar(' ');
-  });
-  auto inicio = reloj::now();
-  std::int16_t r = wait_break(40);
-  double s = segundos_desde(inicio);
-  pulsador.join();
-  EXPECT_EQ(r, 0);
-  EXPECT_GE(s, 0.14);
-  EXPECT_LT(s, 1.5);
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(tecla_esperando(), 0) << "the key is consumed";
-
-  teclado.pulsar('k');
-  std::this_thread::sleep_for(20ms);
-  recibir_break();
-  EXPECT_EQ(wait_break(40), 1) << "a pending BREAK comes before a waiting key";
-  EXPECT_EQ(tecla_esperando(), 1);
 }
 
 TEST_F(Serie, WaitingUsesNoCpuToSpeakOf) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <optional>
 
 namespace {
@@ -81,7 +82,7 @@ TEST(Mundo, GiroSobreSuSitio) {
   conducir(*m, gira_izquierda, 200 * ms, 300 * ms);
   pose_mundo p = mundo_robot(*m);
   // (20 + 20) cm/s over a 10 cm track: 4 rad/s, once up to speed.
-  EXPECT_NEAR(p.rumbo - antes, 0.3 * 4 * 180 / M_PI, 0.5);
+  EXPECT_NEAR(p.rumbo - antes, 0.3 * 4 * 180 / std::numbers::pi, 0.5);
   EXPECT_NEAR(p.x, 100, 0.5);
   EXPECT_NEAR(p.y, 100, 0.5);
   EXPECT_EQ(mundo_ruedas(*m), (std::array<int, 2>{-1, 1}));
@@ -95,7 +96,7 @@ TEST(Mundo, GirarUnMinutoNoLoDescompone) {
   pose_mundo p = mundo_robot(*m);
   EXPECT_GT(p.rumbo, -180);
   EXPECT_LE(p.rumbo, 180);
-  EXPECT_NEAR(std::remainder(p.rumbo - antes.rumbo, 360), 0.1 * 4 * 180 / M_PI, 0.5) << "still 4 rad/s";
+  EXPECT_NEAR(std::remainder(p.rumbo - antes.rumbo, 360), 0.1 * 4 * 180 / std::numbers::pi, 0.5) << "still 4 rad/s";
   EXPECT_NEAR(p.x, 100, 0.5);
   EXPECT_NEAR(p.y, 100, 0.5);
 }
@@ -131,7 +132,7 @@ TEST(Mundo, CadaParachoquesConSuLado) {
   std::int64_t t = 0;
   auto toque = hasta_que(*m, 2, true, t, 3000 * ms);
   ASSERT_TRUE(toque);
-  EXPECT_NEAR(toque->x + 7.5 * std::cos(M_PI / 6) + 6 * std::sin(M_PI / 6), 120, 0.5) << "at the first touch";
+  EXPECT_NEAR(toque->x + 7.5 * std::cos(std::numbers::pi / 6) + 6 * std::sin(std::numbers::pi / 6), 120, 0.5) << "at the first touch";
   EXPECT_EQ(mundo_sensores(*m), (std::vector<bool>{false, true, false, true, false}))
       << "the corner is the front and the right side";
   // Backing into the floor's lower edge.

@@ -5,6 +5,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Our own layer does the text mode: the system's file is read as raw bytes.
+#ifdef _WIN32
+constexpr int modo_lectura = O_RDONLY | O_BINARY;
+#else
+constexpr int modo_lectura = O_RDONLY | O_CLOEXEC;
+#endif
+
 struct fichero_texto {
   int fd = -1;
   bool fin = false;  // end of file or Control-Z reached
@@ -53,7 +60,7 @@ int byte_crudo(fichero_texto* f, char* c) {
 
 fichero_texto* ft_abrir(const char* nombre) {
   int fd;
-  do fd = open(nombre, O_RDONLY | O_CLOEXEC);
+  do fd = open(nombre, modo_lectura);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   auto* f = new (std::nothrow) fichero_texto;

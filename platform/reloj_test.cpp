@@ -30,7 +30,9 @@ TEST(Reloj, InstanteDeTickCoincideConLaCuenta) {
     EXPECT_LE(t - instante_tick(n - 1), std::chrono::microseconds(54926));
     EXPECT_GE(t - instante_tick(n - 1), std::chrono::microseconds(54924));
   }
-  std::this_thread::sleep_until(instante_tick(ahora + 2));
+  // A sleep may end a little early (Windows): sleep until the moment has really come.
+  const auto momento = instante_tick(ahora + 2);
+  while (reloj::now() < momento) std::this_thread::sleep_until(momento);
   EXPECT_GE(ticks(), ahora + 2);
 }
 
@@ -39,6 +41,21 @@ TEST(Reloj, UnTickDura54_9ms) {
   auto t1 = instante_tick(118);  // about one second of PC timer ticks
   auto ms = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count();
   EXPECT_NEAR(ms, 18 * 54925.4, 2.0);
+}
+
+// ESPERA's steps and the loader's pauses are delays: never shorter than asked, even
+// where the system's sleeps may end early.
+TEST(Reloj, UnRetardoDuraAlMenosLoPedido) {
+  for (unsigned ms : {1u, 3u, 16u, 100u}) {
+    SCOPED_TRACE(ms);
+    for (int vez = 0; vez < 5; ++vez) {
+      auto t0 = reloj::now();
+      retardo_ms(ms);
+      auto us = std::chrono::duration_cast<std::chrono::microseconds>(reloj::now() - t0).count();
+      EXPECT_GE(us, 1000 * static_cast<long long>(ms));
+      EXPECT_LT(us, 1000 * static_cast<long long>(ms) + 200000);
+    }
+  }
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "s19/s19_herramientas.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
+
+#include "platform/fichero_temporal.h"
 
 namespace {
 
@@ -61,38 +60,12 @@ std::string adaptar_s19(std::string_view texto, ajustes_s19& ajustes) {
 }
 
 copia_temporal::~copia_temporal() {
-  if (!ruta_.empty()) unlink(ruta_.c_str());
+  std::error_code ec;
+  if (!ruta_.empty()) std::filesystem::remove(ruta_, ec);
 }
 
 bool copia_temporal::crear(const std::string& contenido, std::string& error) {
-  std::error_code ec;
-  std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  if (ec) dir = "/tmp";
-  std::string plantilla = (dir / "intvelko-XXXXXX.s19").string();
-  std::vector<char> nombre(plantilla.begin(), plantilla.end());
-  nombre.push_back('\0');
-  int fd = mkstemps(nombre.data(), 4);
-  if (fd < 0) {
-    error = plantilla + ": " + std::strerror(errno);
-    return false;
-  }
-  ruta_ = nombre.data();
-  std::size_t hecho = 0;
-  while (hecho < contenido.size()) {
-    ssize_t n = write(fd, contenido.data() + hecho, contenido.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = ruta_ + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    hecho += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) {
-    error = ruta_ + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return crear_fichero_temporal("intvelko-", ".s19", contenido, ruta_, error);
 }
 
 bool leer_s19_de_herramienta(const std::string& fichero, S19* img, std::string& nombre,

@@ -2,8 +2,6 @@
 // the 68HC11 tools that make real S19 files.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -150,7 +149,7 @@ TEST_F(S19Lectura, TablaDeTextos) {
 
 TEST_F(S19Lectura, FicheroQueNoSePuedeAbrirOLeer) {
   char falta[256];
-  std::snprintf(falta, sizeof falta - 4, "%s/no_existe.s19", dir.ruta().c_str());
+  std::snprintf(falta, sizeof falta - 4, "%s", dir.de("no_existe.s19").c_str());
   EXPECT_EQ(abrir_s19(falta, &img, 1), 0);
   EXPECT_STREQ(geterrors19(), texto_codigo[1]);
   EXPECT_EQ(img.nreg, 0);
@@ -158,9 +157,9 @@ TEST_F(S19Lectura, FicheroQueNoSePuedeAbrirOLeer) {
   EXPECT_EQ(img.cabeza, nullptr);
 
   // A folder opens but every read of it fails.
-  ASSERT_EQ(mkdir(dir.de("carpeta.s19").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir.de("carpeta.s19")));
   char carpeta[256];
-  std::snprintf(carpeta, sizeof carpeta - 4, "%s/carpeta.s19", dir.ruta().c_str());
+  std::snprintf(carpeta, sizeof carpeta - 4, "%s", dir.de("carpeta.s19").c_str());
   EXPECT_EQ(abrir_s19(carpeta, &img, 1), 0);
   EXPECT_STREQ(geterrors19(), texto_codigo[3]);
   EXPECT_EQ(img.nreg, 0);
@@ -205,7 +204,7 @@ TEST_F(S19Lectura, AbreConLaExtensionCompletada) {
   dir.escribir("otro.hex", registro(0x0050, {0x01}) + s9);
 
   char nombre[256];
-  std::snprintf(nombre, sizeof nombre - 4, "%s/prog", dir.ruta().c_str());
+  std::snprintf(nombre, sizeof nombre - 4, "%s", dir.de("prog").c_str());
   ASSERT_EQ(abrir_s19(nombre, &img, 1), 1);
   EXPECT_EQ(std::string(nombre), dir.de("prog.S19"));
   std::uint16_t d = 0;
@@ -213,14 +212,14 @@ TEST_F(S19Lectura, AbreConLaExtensionCompletada) {
   EXPECT_EQ(d, 0x0040);
   liberar_s19(&img);
 
-  std::snprintf(nombre, sizeof nombre - 4, "%s/otro.hex", dir.ruta().c_str());
+  std::snprintf(nombre, sizeof nombre - 4, "%s", dir.de("otro.hex").c_str());
   ASSERT_EQ(abrir_s19(nombre, &img, 1), 1);
   ASSERT_EQ(leerdir_s19(img, 1, &d), 1);
   EXPECT_EQ(d, 0x0050);
   liberar_s19(&img);
 
   // "otro" gets ".S19" and that file does not exist.
-  std::snprintf(nombre, sizeof nombre - 4, "%s/otro", dir.ruta().c_str());
+  std::snprintf(nombre, sizeof nombre - 4, "%s", dir.de("otro").c_str());
   EXPECT_EQ(abrir_s19(nombre, &img, 1), 0);
   EXPECT_STREQ(geterrors19(), texto_codigo[1]);
 }

@@ -1,7 +1,5 @@
 #include "sim/panel.h"
 
-#include <sys/random.h>
-
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <httplib.h>
 
 #include "panel_html.h"
+#include "platform/azar.h"
 #include "sim/panel_conexiones.h"
 
 struct panel_web {
@@ -58,15 +57,10 @@ constexpr int latido_ms = 1000;
 constexpr auto espera_orden = 250ms;
 constexpr std::size_t paginas_recordadas = 64;
 
-// 128 bits from the kernel's generator, in hex.
+// 128 bits from the system's generator, in hex.
 bool token_aleatorio(std::string& token) {
   unsigned char b[16];
-  std::size_t n = 0;
-  while (n < sizeof b) {
-    ssize_t r = getrandom(b + n, sizeof b - n, 0);
-    if (r <= 0) return false;
-    n += static_cast<std::size_t>(r);
-  }
+  if (!bytes_aleatorios(b, sizeof b)) return false;
   char hex[3];
   for (unsigned char c : b) {
     std::snprintf(hex, sizeof hex, "%02x", c);

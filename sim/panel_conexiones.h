@@ -34,12 +34,12 @@ class servidor_panel final : public httplib::Server {
   void cortar_conexiones();
 
  private:
-  bool process_and_close_socket(int s) override;
-  bool entrar(int s);
-  void salir(int s);
+  bool process_and_close_socket(socket_t s) override;
+  bool entrar(socket_t s);
+  void salir(socket_t s);
 
   const limites_conexiones limites_;
   std::mutex m_;
-  std::set<int> abiertas_;  // under m_
+  std::set<socket_t> abiertas_;  // under m_
   bool cortadas_ = false;   // under m_
 };

@@ -4,7 +4,8 @@
 #include <cstring>
 
 bool traza_abrir(traza& tr, const std::string& ruta, std::string& error) {
-  tr.f.reset(std::fopen(ruta.c_str(), "w"));
+  // Binary: a line ends in "\n" on every system.
+  tr.f.reset(std::fopen(ruta.c_str(), "wb"));
   if (!tr.f) {
     error = "sim: no se puede crear la traza " + ruta + ": " + std::strerror(errno);
     return false;

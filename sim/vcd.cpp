@@ -111,7 +111,8 @@ bool escribir_cambios(vcd& v, instante t, const estado& e) {
 
 bool vcd_abrir(vcd& v, const std::string& ruta, std::string& error) {
   v = vcd{};
-  v.f.reset(std::fopen(ruta.c_str(), "w"));
+  // Binary: a line ends in "\n" on every system.
+  v.f.reset(std::fopen(ruta.c_str(), "wb"));
   if (!v.f) {
     error = "sim: no se puede crear el volcado de ondas " + ruta + ": " + std::strerror(errno);
     return false;

@@ -2,38 +2,30 @@
 // with everything in it, when it goes out of scope.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/fichero_temporal.h"
+
 // A fresh file holding `contenido`, byte for byte.
 struct fichero_temporal {
   std::string ruta;
   explicit fichero_temporal(std::string_view contenido) {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "intvelko-XXXXXX").string();
-    int fd = mkstemp(plantilla.data());
-    if (fd < 0) {
-      std::perror("mkstemp");
+    std::string error;
+    if (!crear_fichero_temporal("intvelko-", "", contenido, ruta, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
       std::abort();
     }
-    for (std::size_t escrito = 0; escrito < contenido.size();) {
-      ssize_t n = write(fd, contenido.data() + escrito, contenido.size() - escrito);
-      if (n <= 0) {
-        std::perror("write");
-        std::abort();
-      }
-      escrito += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    ruta = plantilla;
   }
-  ~fichero_temporal() { unlink(ruta.c_str()); }
+  ~fichero_temporal() {
+    std::error_code ec;
+    std::filesystem::remove(ruta, ec);
+  }
   fichero_temporal(const fichero_temporal&) = delete;
   fichero_temporal& operator=(const fichero_temporal&) = delete;
 };
@@ -42,8 +34,8 @@ struct fichero_temporal {
 class carpeta_temporal {
  public:
   carpeta_temporal() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "intvelko-XXXXXX").string();
-    if (mkdtemp(plantilla.data()) != nullptr) ruta_ = plantilla;
+    std::string ruta;
+    if (crear_carpeta_temporal("intvelko-", ruta)) ruta_ = ruta;
   }
   ~carpeta_temporal() {
     std::error_code ec;

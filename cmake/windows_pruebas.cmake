@@ -1,0 +1,60 @@
+# The Windows unit tests run under wine, each case a test of its own, in a wine prefix
+# of the build's own (tests/windows/wine.sh). The cases are listed when CTest runs, so
+# that building needs no wine.
+find_program(INTVELKO_WINE wine)
+find_program(INTVELKO_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(INTVELKO_PREFIJO_WINE ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix that the tests run in")
+set(INTVELKO_WINE_SH ${CMAKE_SOURCE_DIR}/tests/windows/wine.sh)
+
+# Cases that are POSIX by nature or need a Linux program:
+# - they assemble 68HC11 programs with binutils-m68hc1x, which runs on Linux only;
+# - a folder opens for reading on POSIX, where the reads then fail; Windows refuses to
+#   open it, which the reader reports as a file it cannot open.
+set(INTVELKO_SOLO_LINUX
+  CargaS19Simulada.ProgramaEnsambladoCorreEnLaRam
+  S19Lectura.FicherosDeLasHerramientas
+  S19Util.TextoDeUnProgramaReal
+  BucleOcioso.SaltarEsComoCorrerlo
+  FicheroTexto.LecturaFallida
+  Lex.LecturaFallida
+  Sin.LecturaFallidaEsErrorLexico
+  S19Lectura.FicheroQueNoSePuedeAbrirOLeer)
+list(JOIN INTVELKO_SOLO_LINUX ":" excluidos)
+
+if(INTVELKO_WINE)
+  set_target_properties(intvelko_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "${INTVELKO_WINE_SH};${INTVELKO_PREFIJO_WINE}")
+  gtest_discover_tests(intvelko_tests
+    TEST_PREFIX "wine."
+    TEST_FILTER "-${excluidos}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300 LABELS wine)
+else()
+  message(STATUS "No wine: the Windows tests are built but not registered")
+endif()
+
+# End to end, from Linux: the Windows programs under wine through pipes, on the
+# simulated board (sesiones_wine.py); the comm API side against a fake board on a
+# pseudo-terminal mapped to COM5 (placa_falsa_wine.py); the console API on wine's
+# console, on a pseudo-terminal (consola_wine.py). With the Linux build beside,
+# each session's output is compared byte for byte with the Linux program's.
+set(INTVELKO_BUILD_LINUX "" CACHE PATH "A Linux build of the same sources, for the byte-for-byte comparison")
+if(INTVELKO_WINE AND INTVELKO_PYTHON)
+  add_test(NAME wine.sesiones
+           COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/sesiones_wine.py
+                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} "${INTVELKO_BUILD_LINUX}")
+  set_tests_properties(wine.sesiones PROPERTIES TIMEOUT 600 LABELS wine)
+endif()
+if(INTVELKO_WINE AND INTVELKO_PYTHON)
+  add_test(NAME wine.placa_falsa
+           COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/placa_falsa_wine.py
+                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(wine.placa_falsa PROPERTIES TIMEOUT 600 LABELS wine)
+endif()
+if(INTVELKO_WINE AND INTVELKO_PYTHON)
+  add_test(NAME wine.consola
+           COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/consola_wine.py
+                   ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  set_tests_properties(wine.consola PROPERTIES TIMEOUT 600 LABELS wine)
+endif()

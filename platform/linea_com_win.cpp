@@ -1,0 +1,456 @@
+// A line on a Windows serial port through the comm API: 8N1, no flow control, any
+// rate the driver takes (7680 included), DTR driven by the program, a received BREAK
+// from the port's error flags, the port held for exclusive use and its settings
+// given back on close (DTR staying low).
+#include "platform/puerto_serie.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/break_com.h"
+#include "platform/consola.h"
+
+namespace {
+
+constexpr unsigned baudios_iniciales = 9600;
+// How often a driver that reports no events and whose reads do not wait is read.
+constexpr DWORD plazo_sin_eventos_ms = 10;
+// What a write may take beyond the time its bytes need on the line.
+constexpr DWORD margen_escritura_ms = 1000;
+// Reads ended by the driver with no error flag to explain it, one after another:
+// a port that behaves so is gone.
+constexpr int abortos_sin_motivo = 3;
+
+std::string texto_sistema(DWORD e) {
+  char* b = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, e, 0, reinterpret_cast<char*>(&b), 0, nullptr);
+  std::string t = n && b ? std::string(b, n) : std::string();
+  if (b) LocalFree(b);
+  while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ' || t.back() == '.')) t.pop_back();
+  return (t.empty() ? "error" : t) + " (" + std::to_string(e) + ")";
+}
+
+std::string razon(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "no existe ese puerto";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return "el puerto está en uso por otro programa";
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE: return "el dispositivo ha desaparecido";
+    default: return texto_sistema(e);
+  }
+}
+
+// `COM7` and `com7` open `\\.\COM7`, which also reaches ports above COM9; a name that
+// already starts with `\\` is taken as it is.
+std::wstring ruta_dispositivo(const std::string& nombre) {
+  std::wstring w(nombre.begin(), nombre.end());
+  if (nombre.rfind("\\\\", 0) == 0) return w;
+  return L"\\\\.\\" + w;
+}
+
+// The port's name as the system knows it: `com7`, `\\.\COM7` and `COM7` are one port.
+std::wstring nombre_canonico(const std::string& nombre) {
+  std::string n = nombre.rfind("\\\\.\\", 0) == 0 ? nombre.substr(4) : nombre;
+  std::wstring w;
+  for (char c : n) w += static_cast<wchar_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return w;
+}
+
+// A named object that exists while one of this system's programs holds the port, as
+// the lock on a device does on Linux: the driver's own exclusive open covers other
+// programs, and this covers drivers that let a port be opened twice.
+HANDLE tomar_puerto(const std::string& nombre) {
+  for (const wchar_t* espacio : {L"Global\\", L"Local\\"}) {
+    std::wstring n = std::wstring(espacio) + L"intvelko-puerto-" + nombre_canonico(nombre);
+    HANDLE m = CreateMutexW(nullptr, FALSE, n.c_str());
+    if (m == nullptr) continue;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(m);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return nullptr;
+    }
+    return m;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return INVALID_HANDLE_VALUE;  // no object could be made: the driver alone decides
+}
+
+// A handle closed with its owner, unless handed on with soltar().
+class asa {
+ public:
+  explicit asa(HANDLE h) : h_(h) {}
+  ~asa() {
+    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
+  asa(const asa&) = delete;
+  asa& operator=(const asa&) = delete;
+  HANDLE get() const { return h_; }
+  HANDLE soltar() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE h_;
+};
+
+bool solo_ascii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\0'; });
+}
+
+// The port's settings and time-outs as they were, to give them back on close.
+struct ajustes_com {
+  DCB dcb{};
+  COMMTIMEOUTS plazos{};
+};
+
+DCB configurar_dcb(DCB d, unsigned baudios) {
+  d.DCBlength = sizeof d;
+  d.BaudRate = baudios;
+  d.ByteSize = 8;
+  d.Parity = NOPARITY;
+  d.StopBits = ONESTOPBIT;
+  d.fBinary = TRUE;
+  d.fParity = FALSE;
+  d.fOutxCtsFlow = FALSE;
+  d.fOutxDsrFlow = FALSE;
+  d.fDtrControl = DTR_CONTROL_DISABLE;  // DTR holds the board in reset: low until asked
+  d.fDsrSensitivity = FALSE;
+  d.fTXContinueOnXoff = TRUE;
+  d.fOutX = FALSE;
+  d.fInX = FALSE;
+  d.fErrorChar = FALSE;
+  d.fNull = FALSE;  // zero bytes are data
+  d.fRtsControl = RTS_CONTROL_DISABLE;
+  // An error (a BREAK among them) ends the pending read at once; the receive thread
+  // then reads the flags, which lets the port go on.
+  d.fAbortOnError = TRUE;
+  return d;
+}
+
+class linea_com final : public linea {
+ public:
+  linea_com(std::string nombre, HANDLE h, HANDLE propio, const ajustes_com& guardados, HANDLE parar,
+            receptor_linea& r)
+      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r),
+        h_urgente_(h) {
+    escritura_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    hilo_ = std::thread([this] { recibir(); });
+  }
+
+  ~linea_com() override { cerrar(); }
+
+  void fijar_baudios(unsigned baudios) override {
+    if (muda_) return;
+    // What is queued goes out at the old rate first, for as long as it needs.
+    vaciar_salida();
+    DCB d{};
+    d.DCBlength = sizeof d;
+    bool ok = GetCommState(h_, &d);
+    SetLastError(ERROR_SUCCESS);
+    if (ok) {
+      d.BaudRate = baudios;
+      ok = SetCommState(h_, &d) && GetCommState(h_, &d) && d.BaudRate == baudios;
+    }
+    DWORD e = GetLastError();
+    if (ok) {
+      baudios_ = baudios;
+    } else if (!aviso_baudios_.exchange(true)) {
+      std::string motivo = d.BaudRate != baudios && e == ERROR_SUCCESS
+                               ? "el puerto se queda en " + std::to_string(d.BaudRate)
+                               : razon(e);
+      consola_printf("%s no admite %u baudios: %s\n\r", nombre_.c_str(), baudios, motivo.c_str());
+    }
+  }
+
+  int listo_enviar() override {
+    if (muda_) return 1;
+    COMSTAT st{};
+    if (!estado(st)) return 1;
+    return st.cbOutQue == 0 ? 1 : 0;
+  }
+
+  void enviar(std::uint8_t c) override {
+    // An error flag of the receive side (fAbortOnError) ends a write before it starts;
+    // once the flags are read the port goes on, and the byte is sent again.
+    for (int intento = 0; intento < 2 && !muda_; ++intento) {
+      DWORD e = escribir(c);
+      if (e == ERROR_SUCCESS) return;
+      if (e == ERROR_OPERATION_ABORTED && intento == 0 && reanudar()) continue;
+      perder(e == WAIT_TIMEOUT || e == ERROR_OPERATION_ABORTED ? "el dispositivo no acepta más datos" : razon(e));
+    }
+  }
+
+  void dtr(bool alto) override {
+    if (muda_) return;
+    // A port without modem lines refuses this; nothing to do then.
+    EscapeCommFunction(h_, alto ? SETDTR : CLRDTR);
+  }
+
+  void cerrar() override {
+    std::lock_guard<std::mutex> l(cierre_);
+    if (cerrada_) return;
+    cerrada_ = true;
+    h_urgente_ = INVALID_HANDLE_VALUE;
+    EscapeCommFunction(h_, CLRDTR);
+    SetEvent(parar_);
+    if (hilo_.joinable()) hilo_.join();
+    PurgeComm(h_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    // The settings go back as they were found, but for DTR and RTS, which stay low:
+    // giving back a raised DTR would reset the board.
+    DCB d = guardados_.dcb;
+    d.fDtrControl = DTR_CONTROL_DISABLE;
+    d.fRtsControl = RTS_CONTROL_DISABLE;
+    SetCommState(h_, &d);
+    SetCommTimeouts(h_, &guardados_.plazos);
+    CloseHandle(h_);
+    if (propio_ != INVALID_HANDLE_VALUE) CloseHandle(propio_);
+    CloseHandle(parar_);
+    CloseHandle(escritura_.hEvent);
+  }
+
+  void cerrar_urgente() noexcept override {
+    HANDLE h = h_urgente_.load();
+    if (h != INVALID_HANDLE_VALUE) EscapeCommFunction(h, CLRDTR);
+  }
+
+ private:
+  // The port's state. Reading it clears the port's error flags, so that whichever
+  // thread reads them, they are kept until the receive thread takes them
+  // (tomar_errores): a BREAK seen by the foreground is not lost.
+  bool estado(COMSTAT& st) {
+    DWORD errores = 0;
+    if (!ClearCommError(h_, &errores, &st)) return false;
+    if (errores != 0) errores_vistos_ |= errores;
+    return true;
+  }
+
+  // The error flags read since the last call, by either thread.
+  DWORD tomar_errores() {
+    COMSTAT st{};
+    estado(st);
+    return errores_vistos_.exchange(0);
+  }
+
+  // How long `n` more bytes may take to go out: their time at the line's rate, with
+  // those already queued, and a margin.
+  DWORD plazo_escritura_ms(DWORD n) {
+    COMSTAT st{};
+    if (estado(st)) n += st.cbOutQue;
+    return static_cast<DWORD>(n * 10ull * 1000 / std::max(baudios_.load(), 300u)) + margen_escritura_ms;
+  }
+
+  // One byte through the driver, waiting for it within its time: ERROR_SUCCESS,
+  // WAIT_TIMEOUT when the device stopped taking output, or the system's error.
+  DWORD escribir(std::uint8_t c) {
+    ResetEvent(escritura_.hEvent);
+    DWORD n = 0;
+    if (!WriteFile(h_, &c, 1, nullptr, &escritura_)) {
+      DWORD e = GetLastError();
+      if (e != ERROR_IO_PENDING) return e;
+      if (WaitForSingleObject(escritura_.hEvent, plazo_escritura_ms(1)) != WAIT_OBJECT_0) {
+        CancelIoEx(h_, &escritura_);
+        GetOverlappedResult(h_, &escritura_, &n, TRUE);
+        return WAIT_TIMEOUT;
+      }
+    }
+    if (!GetOverlappedResult(h_, &escritura_, &n, FALSE)) return GetLastError();
+    return n == 1 ? ERROR_SUCCESS : WAIT_TIMEOUT;
+  }
+
+  // Reads the error flags, which lets a port stopped by one go on; false when the
+  // port no longer answers.
+  bool reanudar() {
+    COMSTAT st{};
+    return estado(st);
+  }
+
+  // Waits, within its time, until the driver's output queue is empty, and then the
+  // time of two more bytes for the one in the transmitter.
+  void vaciar_salida() {
+    auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo_escritura_ms(0));
+    for (;;) {
+      COMSTAT st{};
+      if (!estado(st) || st.cbOutQue == 0) break;
+      if (std::chrono::steady_clock::now() >= limite) break;
+      Sleep(1);
+    }
+    Sleep(static_cast<DWORD>(20ull * 1000 / std::max(baudios_.load(), 300u)) + 1);
+  }
+
+  // The receive path. Where the driver reports events (WaitCommEvent), each one is
+  // followed by reads of whatever is waiting, handed on in order with the BREAK that
+  // the event or the port's error flags report. A driver without events (wine on a
+  // pseudo-terminal) gets reads that each wait for the next bytes.
+  void recibir() {
+    OVERLAPPED evento{};
+    OVERLAPPED lectura{};
+    evento.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    lectura.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (evento.hEvent == nullptr || lectura.hEvent == nullptr) {
+      perder(razon(GetLastError()));
+    } else {
+      bool con_eventos = SetCommMask(h_, EV_RXCHAR | EV_BREAK | EV_ERR) != 0;
+      int fallos_evento = 0;
+      int abortos = 0;
+      for (;;) {
+        bool hubo_break = false;
+        if (con_eventos) {
+          DWORD mascara = 0;
+          DWORD e = esperar(WaitCommEvent(h_, &mascara, &evento), evento);
+          if (e == ERROR_CANCELLED) break;
+          if (e == ERROR_SUCCESS) {
+            fallos_evento = 0;
+            hubo_break = (mascara & EV_BREAK) != 0;
+          } else {
+            // An error flag (a BREAK among them) ends the wait; reading the flags lets the
+            // port go on. A wait that keeps failing with no flag set: this driver reports
+            // no events, and reads wait instead.
+            DWORD errores = tomar_errores();
+            if (errores != 0) {
+              fallos_evento = 0;
+              hubo_break = (errores & CE_BREAK) != 0;
+            } else if (++fallos_evento >= abortos_sin_motivo) {
+              con_eventos = false;
+            }
+          }
+        }
+        // Reads until the driver has nothing more waiting: after an event, each read
+        // returns at once with what is there.
+        for (;;) {
+          DWORD n = 0;
+          DWORD e = esperar(ReadFile(h_, datos_, sizeof datos_, nullptr, &lectura), lectura, &n);
+          if (e == ERROR_CANCELLED) goto fin;
+          COMSTAT st{};
+          if (!estado(st)) st = COMSTAT{};
+          DWORD errores = errores_vistos_.exchange(0);
+          if (e != ERROR_SUCCESS && e != ERROR_OPERATION_ABORTED) {
+            perder(razon(e));
+            goto fin;
+          }
+          abortos = (e == ERROR_OPERATION_ABORTED && errores == 0) ? abortos + 1 : 0;
+          if (abortos >= abortos_sin_motivo) {
+            perder("el dispositivo ha desaparecido");
+            goto fin;
+          }
+          hubo_break = hubo_break || (errores & CE_BREAK) != 0;
+          entregar_lectura_com(datos_, n, hubo_break, receptor_);
+          hubo_break = false;
+          if (con_eventos ? n < sizeof datos_ && st.cbInQue == 0 : n > 0) break;
+          // A driver without events whose read did not wait: not a busy loop.
+          if (!con_eventos && n == 0) Sleep(plazo_sin_eventos_ms);
+        }
+      }
+    }
+  fin:
+    if (evento.hEvent) CloseHandle(evento.hEvent);
+    if (lectura.hEvent) CloseHandle(lectura.hEvent);
+  }
+
+  // The end of an overlapped request that `iniciada` started: ERROR_SUCCESS, the
+  // system's error, or ERROR_CANCELLED when the line is closing (the request is
+  // then cancelled and done with).
+  DWORD esperar(BOOL iniciada, OVERLAPPED& o, DWORD* n = nullptr) {
+    DWORD hechos = 0;
+    if (!iniciada) {
+      DWORD e = GetLastError();
+      if (e != ERROR_IO_PENDING) return e;
+      HANDLE esperar[2] = {parar_, o.hEvent};
+      if (WaitForMultipleObjects(2, esperar, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+        CancelIoEx(h_, &o);
+        GetOverlappedResult(h_, &o, &hechos, TRUE);
+        return ERROR_CANCELLED;
+      }
+    }
+    BOOL ok = GetOverlappedResult(h_, &o, &hechos, FALSE);
+    if (n) *n = hechos;
+    if (WaitForSingleObject(parar_, 0) == WAIT_OBJECT_0) return ERROR_CANCELLED;
+    return ok ? ERROR_SUCCESS : GetLastError();
+  }
+
+  // A port that fails while open is reported once; from then on the line is silent.
+  void perder(const std::string& motivo) {
+    muda_ = true;
+    if (!aviso_perdida_.exchange(true))
+      consola_printf("Se ha perdido el puerto %s: %s\n\r", nombre_.c_str(), motivo.c_str());
+  }
+
+  std::string nombre_;
+  HANDLE h_;
+  HANDLE propio_;  // the named object that says this program holds the port
+  ajustes_com guardados_;
+  HANDLE parar_;  // set when the line closes: the receive thread ends
+  receptor_linea& receptor_;
+  OVERLAPPED escritura_{};  // foreground only
+  std::uint8_t datos_[256];  // the receive thread's
+  std::atomic<unsigned> baudios_{baudios_iniciales};
+  std::atomic<HANDLE> h_urgente_;
+  std::atomic<DWORD> errores_vistos_{0};  // the port's error flags, not yet taken
+  std::atomic<bool> muda_{false};
+  std::atomic<bool> aviso_perdida_{false};
+  std::atomic<bool> aviso_baudios_{false};
+  std::mutex cierre_;
+  bool cerrada_ = false;
+  std::thread hilo_;
+};
+
+}  // namespace
+
+std::string puerto_pc(int n) { return "COM" + std::to_string(n); }
+
+std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_linea& receptor, std::string& error) {
+  auto fallar = [&](const std::string& que, DWORD e) -> std::unique_ptr<linea> {
+    error = que + nombre + ": " + razon(e);
+    return nullptr;
+  };
+  if (!solo_ascii(nombre)) return fallar("No se puede abrir ", ERROR_FILE_NOT_FOUND);
+  asa propio(tomar_puerto(nombre));
+  if (propio.get() == nullptr) return fallar("No se puede abrir ", ERROR_SHARING_VIOLATION);
+  // Share mode 0: no other program may hold the port while this one does.
+  asa h(CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OVERLAPPED, nullptr));
+  if (h.get() == INVALID_HANDLE_VALUE) return fallar("No se puede abrir ", GetLastError());
+  if (GetFileType(h.get()) != FILE_TYPE_CHAR) {
+    error = "No se puede abrir " + nombre + ": no es un puerto serie";
+    return nullptr;
+  }
+  ajustes_com guardados;
+  guardados.dcb.DCBlength = sizeof guardados.dcb;
+  if (!GetCommState(h.get(), &guardados.dcb) || !GetCommTimeouts(h.get(), &guardados.plazos)) {
+    // A device that is not a serial port refuses the comm calls.
+    error = "No se puede abrir " + nombre + ": no es un puerto serie";
+    return nullptr;
+  }
+  SetupComm(h.get(), 4096, 4096);
+  PurgeComm(h.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  DCB d = configurar_dcb(guardados.dcb, baudios_iniciales);
+  if (!SetCommState(h.get(), &d)) return fallar("No se puede configurar ", GetLastError());
+  DCB leido{};
+  leido.DCBlength = sizeof leido;
+  if (!GetCommState(h.get(), &leido) || leido.BaudRate != baudios_iniciales || leido.ByteSize != 8 ||
+      leido.Parity != NOPARITY || leido.StopBits != ONESTOPBIT)
+    return fallar("No se puede configurar ", ERROR_INVALID_PARAMETER);
+  // A read returns at once with whatever is waiting; the receive thread waits for the
+  // port's events instead. Writes are bounded by the line and by enviar's own wait.
+  COMMTIMEOUTS plazos{};
+  plazos.ReadIntervalTimeout = MAXDWORD;
+  plazos.WriteTotalTimeoutMultiplier = 10;
+  plazos.WriteTotalTimeoutConstant = margen_escritura_ms;
+  if (!SetCommTimeouts(h.get(), &plazos)) return fallar("No se puede configurar ", GetLastError());
+  EscapeCommFunction(h.get(), CLRDTR);
+  DWORD errores = 0;
+  ClearCommError(h.get(), &errores, nullptr);
+  asa parar(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (parar.get() == nullptr) return fallar("No se puede abrir ", GetLastError());
+  HANDLE p = parar.soltar();
+  HANDLE m = propio.soltar();
+  return std::make_unique<linea_com>(nombre, h.soltar(), m, guardados, p, receptor);
+}
