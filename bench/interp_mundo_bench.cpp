@@ -2,10 +2,12 @@
 // with the same board without one: the SALIDA statement rate while the robot drives,
 // and the whole process's CPU share during an ESPERA while the robot drives and while
 // it stands still. A plain program; it prints one figure a line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "bench/medida.h"
 #include "interp/int.h"
@@ -48,7 +50,7 @@ double correr(sentencias* raiz, bool& bien, double* cpu = nullptr) {
 }
 
 // One session on the board that COM1 names: the SALIDA run with the wheels forward,
-// an ESPERA with them forward, and one with them stopped.
+// then, when `decimas` is above 0, an ESPERA with them forward and one with them stopped.
 medida medir(const std::string& com1, int pasadas, int decimas) {
   medida r;
   setenv("INTVELKO_COM1", com1.c_str(), 1);
@@ -64,6 +66,11 @@ medida medir(const std::string& com1, int pasadas, int decimas) {
   programa_salidas salidas(static_cast<std::int16_t>(pasadas));
   ruedas_adelante con_salidas(&salidas.raiz);
   r.ritmo = (2.0 * pasadas + 2) / correr(&con_salidas.raiz, bien);
+  if (decimas <= 0) {
+    r.completa = bien;
+    cerrar_puerto_serie();
+    return r;
+  }
 
   sesp espera{static_cast<std::int16_t>(decimas), 5};
   sentencias n_espera{s_espera, &espera, nullptr};
@@ -75,6 +82,11 @@ medida medir(const std::string& com1, int pasadas, int decimas) {
   return r;
 }
 
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,13 +94,26 @@ int main(int argc, char** argv) {
   int decimas = argc > 2 ? std::atoi(argv[2]) : 50;
   fichero_temporal mundo(mundo_llano);
   // Never a real device: COM1 is the simulated board with the server already running.
-  const medida base = medir("sim:cargada", pasadas, decimas);
-  const medida m = medir("sim:cargada,mundo=" + mundo.ruta, pasadas, decimas);
+  const std::string sin_mundo = "sim:cargada", con_mundo = "sim:cargada,mundo=" + mundo.ruta;
+  medida base = medir(sin_mundo, pasadas, decimas);
+  medida m = medir(con_mundo, pasadas, decimas);
   if (!base.conectada || !m.conectada) return 1;
-  if (!base.completa || !m.completa) std::printf("[a run stopped early]\n");
+  // The rate is the line's, to a percent or two from run to run on a busy machine: the
+  // median of three runs of each, taken by turns.
+  std::vector<double> ritmos_base{base.ritmo}, ritmos{m.ritmo};
+  bool completas = base.completa && m.completa;
+  for (int k = 0; k < 2; ++k) {
+    medida b = medir(sin_mundo, pasadas, 0), w = medir(con_mundo, pasadas, 0);
+    ritmos_base.push_back(b.ritmo);
+    ritmos.push_back(w.ritmo);
+    completas = completas && b.completa && w.completa;
+  }
+  base.ritmo = mediana(ritmos_base);
+  m.ritmo = mediana(ritmos);
+  if (!completas) std::printf("[a run stopped early]\n");
 
-  std::printf("statement rate with the robot driving in a world: %.1f a second, ratio %.3f to the board without "
-              "a world (goal 0.98 or better)\n",
+  std::printf("statement rate with the robot driving in a world (median of 3): %.1f a second, ratio %.3f to the "
+              "board without a world (goal 0.98 or better)\n",
               m.ritmo, m.ritmo / base.ritmo);
   std::printf("ESPERA(%d) with the robot driving, CPU share of the whole process: %.3f%% (%.3f%% without a world); "
               "ratio %.2f to the 2%% goal (goal under 1)\n",

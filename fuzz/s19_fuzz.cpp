@@ -1,12 +1,15 @@
-// Arbitrary files through the S19 reader and the memory images built from it.
+// Arbitrary files through the S19 reader and the memory images built from it; with the
+// first byte's bit 1 set, first through adaptar_s19, as velkocarga and velkosim read them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "s19/s19.h"
+#include "s19/s19_herramientas.h"
 #include "s19/s19util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
@@ -14,9 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
   if (ruta[0] == '\0') std::snprintf(ruta, sizeof ruta, "/tmp/intvelko_fuzz_%d.s19", static_cast<int>(getpid()));
   if (n == 0) return 0;
   int modo = datos[0] & 1;
+  std::string texto(reinterpret_cast<const char*>(datos + 1), n - 1);
+  if (datos[0] & 2) {
+    ajustes_s19 ajustes;
+    std::string adaptado = adaptar_s19(texto, ajustes);
+    // Text mode's end of file is gone, and every line ends in CR LF and nothing else.
+    if (adaptado.find('\x1A') != std::string::npos) std::abort();
+    for (std::size_t i = 0; i < adaptado.size(); ++i) {
+      bool cr = adaptado[i] == '\r', lf = adaptado[i] == '\n';
+      if (cr && (i + 1 == adaptado.size() || adaptado[i + 1] != '\n')) std::abort();
+      if (lf && (i == 0 || adaptado[i - 1] != '\r')) std::abort();
+    }
+    if (adaptado.size() > texto.size() * 2) std::abort();  // at most a CR before each LF
+    texto = std::move(adaptado);
+  }
   FILE* f = std::fopen(ruta, "wb");
   if (f == nullptr) return 0;
-  std::fwrite(datos + 1, 1, n - 1, f);
+  std::fwrite(texto.data(), 1, texto.size(), f);
   std::fclose(f);
 
   char nombre[sizeof ruta + 4];

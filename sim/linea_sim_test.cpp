@@ -424,7 +424,14 @@ TEST(LineaSimPanel, AccionesDelMundo) {
   auto r = c.Post(("/accion?t=" + token).c_str(), cab, "mundo_reiniciar", "text/plain");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 204);
-  std::this_thread::sleep_for(100ms);
+  // The reset has reached the board once the stream shows its trail cleared again.
+  visto.clear();
+  fin = std::chrono::steady_clock::now() + 5s;
+  c.Get(("/estado?t=" + token).c_str(), [&](const char* d, std::size_t n) {
+    visto.append(d, n);
+    return visto.find("\"rastro\":2}") == std::string::npos && std::chrono::steady_clock::now() < fin;
+  });
+  ASSERT_NE(visto.find("\"rastro\":2}"), std::string::npos) << visto.substr(visto.size() > 800 ? visto.size() - 800 : 0);
   l->cerrar();
   std::vector<std::string> robot;
   for (const std::string& linea : lineas(traza))

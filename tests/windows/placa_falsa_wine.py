@@ -110,8 +110,8 @@ def mapear(ruta):
     os.symlink(ruta, os.path.join(dosdevices, PUERTO))
 
 
-def intvelko(args, entrada, cwd, esperar=True):
-    env = dict(os.environ, INTVELKO_COM1="COM5")
+def intvelko(args, entrada, cwd, esperar=True, puerto="COM5"):
+    env = dict(os.environ, INTVELKO_COM1=puerto)
     p = subprocess.Popen([WINE_SH, PREFIJO, os.path.join(BUILD_WIN, "intvelko.exe")] + args, stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd)
     if not esperar:
@@ -182,6 +182,15 @@ class PlacaFalsaEnCom5(unittest.TestCase):
             self.assertLess(duracion, 60)
         finally:
             placa.cerrar()
+
+    def test_puerto_que_no_existe(self):
+        # Nothing is mapped to COM9 in the prefix: one line names it with the reason
+        # (under wine the name opens a device that is no serial port), and no board.
+        rc, out, err = intvelko(["-com1"], b"\n", self.dir, puerto="COM9")
+        self.assertEqual(rc, 0, err)
+        self.assertRegex(out, rb"\n\nNo se puede abrir COM9: (no existe ese puerto|no es un puerto serie)\n\r"
+                              rb"PUERTO: COM1\n\n\rTarjeta VELKO no detectada en com1\n\r")
+        self.assertEqual(out.count(b"No se puede abrir"), 1)
 
     def test_puerto_en_uso(self):
         placa = PlacaFalsa()
