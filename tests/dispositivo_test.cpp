@@ -190,13 +190,15 @@ TEST(dispositivo, UnSegundoProgramaNoPuedeTomarElPuerto) {
 
   unsigned antes = placa.escrituras();
   primero.linea("prog.vlk");
-  ASSERT_TRUE(primero.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado)) << primero.pantalla();
+  // ENTER only once the prompt shows: keys typed before it are dropped.
+  ASSERT_TRUE(primero.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado + "\n\r" + texto_prompt))
+      << primero.pantalla();
   primero.linea("");
   estado = primero.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << primero.pantalla();
   EXPECT_EQ(*estado, 0);
   const unsigned esperadas = antes + static_cast<unsigned>(escrituras_iniciales.size()) + 1;
-  EXPECT_TRUE(placa.esperar_escrituras(esperadas, 2s));
+  EXPECT_TRUE(placa.esperar_escrituras(esperadas));
   EXPECT_EQ(placa.escrituras(), esperadas);
   EXPECT_EQ(primero.pantalla().find("Se ha perdido"), std::string::npos) << primero.pantalla();
 }

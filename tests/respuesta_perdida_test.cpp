@@ -50,7 +50,7 @@ TEST_P(lectura_si, ElCuerpoCorreSoloSiLaLecturaLlegoYDiceOn) {
   EXPECT_EQ(p.find("SALIDA(2,ON);") != std::string::npos, c.cuerpo) << p;
   EXPECT_EQ(placa.lecturas(), 1u);
   const unsigned esperadas = static_cast<unsigned>(escrituras_iniciales.size()) + (c.cuerpo ? 1 : 0);
-  EXPECT_TRUE(placa.esperar_escrituras(esperadas, 2s)) << placa.escrituras();
+  EXPECT_TRUE(placa.esperar_escrituras(esperadas)) << placa.escrituras();
   EXPECT_EQ(placa.escrituras(), esperadas);
 }
 
