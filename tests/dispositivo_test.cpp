@@ -29,19 +29,10 @@ std::string linea_de_la_ultima_traza(const std::string& p, std::size_t hasta, co
 }
 
 TEST(dispositivo, DesapareceDuranteLaCorrida) {
-  carpeta_temporal carpeta;
-  ASSERT_FALSE(carpeta.ruta().empty());
-  carpeta.escribir("prog.vlk", "REPITE(0) {\nSALIDA(1,ON);\nSALIDA(1,OFF);\n}\n");
-  placa_pty placa;
-  ASSERT_TRUE(placa.lista()) << std::strerror(errno);
-  placa.empezar();
-
-  terminal term;
-  opciones_programa o;
-  o.argumentos = {"-com1", "prog.vlk"};
-  o.com[0] = placa.ruta();
-  o.sin_color = true;
-  ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+  corrida_pty corrida;
+  ASSERT_TRUE(corrida.arrancar("REPITE(0) {\nSALIDA(1,ON);\nSALIDA(1,OFF);\n}\n"));
+  placa_pty& placa = corrida.placa;
+  terminal& term = corrida.term;
   // The server answers at once: no reset, no download.
   ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r"))) << term.pantalla();
   ASSERT_TRUE(term.esperar(texto_ejecutando)) << term.pantalla();
@@ -104,19 +95,10 @@ class atasco : public ::testing::TestWithParam<caso_atasco> {};
 // in the queue's time, the run stops, and the next prompt comes.
 TEST_P(atasco, UnDispositivoQueNoTomaMasSeDaPorPerdido) {
   const caso_atasco& c = GetParam();
-  carpeta_temporal carpeta;
-  ASSERT_FALSE(carpeta.ruta().empty());
-  carpeta.escribir("prog.vlk", "REPITE(0) {\nSALIDA(1,ON);\n}\n");
-  placa_pty placa;
-  ASSERT_TRUE(placa.lista()) << std::strerror(errno);
-  placa.empezar();
-
-  terminal term;
-  opciones_programa o;
-  o.argumentos = {"-com1", "prog.vlk"};
-  o.com[0] = placa.ruta();
-  o.sin_color = true;
-  ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+  corrida_pty corrida;
+  ASSERT_TRUE(corrida.arrancar("REPITE(0) {\nSALIDA(1,ON);\n}\n"));
+  placa_pty& placa = corrida.placa;
+  terminal& term = corrida.term;
   ASSERT_TRUE(term.esperar("Linea 2: SALIDA(1,ON);\n\r")) << term.pantalla();
   placa.dejar_de_leer();
 

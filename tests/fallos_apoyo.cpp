@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -264,3 +265,16 @@ void proceso_sin_terminal::cerrar_entrada() {
   entrada_ = -1;
 }
 
+
+::testing::AssertionResult corrida_pty::arrancar(const std::string& programa) {
+  if (!placa.lista()) return ::testing::AssertionFailure() << "no pseudo-terminal for the board: " << std::strerror(errno);
+  if (carpeta.ruta().empty()) return ::testing::AssertionFailure() << "no temporary folder";
+  carpeta.escribir("prog.vlk", programa);
+  placa.empezar();
+  opciones_programa o;
+  o.argumentos = {"-com1", "prog.vlk"};
+  o.com[0] = placa.ruta();
+  o.sin_color = true;
+  if (!term.arrancar(o, carpeta.ruta())) return ::testing::AssertionFailure() << "intvelko did not start";
+  return ::testing::AssertionSuccess();
+}

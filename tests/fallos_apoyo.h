@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/terminal.h"
 
 // A pseudo-terminal pair: the program opens the slave as its serial device, and the
@@ -113,4 +115,15 @@ class proceso_sin_terminal final : public programa_observado {
 
  private:
   int entrada_ = -1;
+};
+
+// intvelko on a terminal, run on `prog.vlk` of a folder of the test's own against a
+// board played on a pseudo-terminal; the test sets the board up before `arrancar`.
+struct corrida_pty {
+  carpeta_temporal carpeta;
+  placa_pty placa;
+  terminal term;
+
+  // Writes the program, starts the board answering and the program on it.
+  ::testing::AssertionResult arrancar(const std::string& programa);
 };

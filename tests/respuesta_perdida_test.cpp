@@ -23,21 +23,12 @@ class lectura_si : public ::testing::TestWithParam<caso_lectura> {};
 
 TEST_P(lectura_si, ElCuerpoCorreSoloSiLaLecturaLlegoYDiceOn) {
   const caso_lectura& c = GetParam();
-  carpeta_temporal carpeta;
-  ASSERT_FALSE(carpeta.ruta().empty());
-  carpeta.escribir("prog.vlk", "SI ENTRADA(1,ON) SALIDA(2,ON);\n");
-  placa_pty placa;
-  ASSERT_TRUE(placa.lista()) << std::strerror(errno);
-  placa.fijar_entradas(c.entradas);
-  placa.perder_lecturas(c.perdidas);
-  placa.empezar();
-
-  terminal term;
-  opciones_programa o;
-  o.argumentos = {"-com1", "prog.vlk"};
-  o.com[0] = placa.ruta();
-  o.sin_color = true;
-  ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
+  corrida_pty corrida;
+  corrida.placa.fijar_entradas(c.entradas);
+  corrida.placa.perder_lecturas(c.perdidas);
+  ASSERT_TRUE(corrida.arrancar("SI ENTRADA(1,ON) SALIDA(2,ON);\n"));
+  placa_pty& placa = corrida.placa;
+  terminal& term = corrida.term;
   ASSERT_TRUE(term.esperar(texto_ejecutando)) << term.pantalla();
   ASSERT_TRUE(term.esperar(c.informe)) << term.pantalla();
   ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
