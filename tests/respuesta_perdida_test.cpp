@@ -2,8 +2,6 @@
 // comes stops the run as a lost board does, and the body is not run on it.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tests/fallos_apoyo.h"
 #include "tests/velko_prueba.h"
 
