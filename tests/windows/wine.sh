@@ -2,8 +2,8 @@
 # Runs a Windows program of the build under wine, in a prefix of the build's own:
 #   tests/windows/wine.sh PREFIX PROGRAM.exe [ARGS...]
 # The prefix is made on first use, with no display, and with no COM port mapped to a
-# device of this machine (wine maps COM1 on to /dev/ttyS0 and on by default, and here
-# /dev/ttyS0 is the system console). Its wine server stays up while programs run and
+# device of this machine (by default wine maps COM1 and on to the machine's serial
+# devices, the first of which is the system console here). Its wine server stays up while programs run and
 # for 30 s after the last one, so that the ports are placed once and stay as left
 # (`wineserver -k` with WINEPREFIX set ends it at once). Every
 # INTVELKO_COMn that the caller did not set is a switched-off simulated board, so no
