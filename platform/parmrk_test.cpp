@@ -5,15 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/receptor_registro_prueba.h"
+
 namespace {
-
-constexpr int brk = -1;  // a BREAK among the received bytes
-
-struct receptor_registro final : receptor_linea {
-  std::vector<int> eventos;
-  void recibido(std::uint8_t c) override { eventos.push_back(c); }
-  void recibido_break() override { eventos.push_back(brk); }
-};
 
 struct caso_parmrk {
   const char* nombre;
@@ -29,16 +23,16 @@ TEST(Parmrk, DecodesMarksAcrossReads) {
       {"zero bytes are data", {"\0\0x"s}, {0, 0, 'x'}},
       {"escaped 0xFF", {"\xff\xff"s}, {0xFF}},
       {"two escaped 0xFF", {"\xff\xff\xff\xff"s}, {0xFF, 0xFF}},
-      {"break", {"\xff\0\0"s}, {brk}},
-      {"break between bytes", {"a\xff\0\0b"s}, {'a', brk, 'b'}},
+      {"break", {"\xff\0\0"s}, {marca_break}},
+      {"break between bytes", {"a\xff\0\0b"s}, {'a', marca_break, 'b'}},
       {"framing error byte is kept", {"\xff\0\x55"s}, {0x55}},
       {"framing error on 0xFF", {"\xff\0\xff"s}, {0xFF}},
-      {"break then escaped 0xFF", {"\xff\0\0\xff\xff"s}, {brk, 0xFF}},
+      {"break then escaped 0xFF", {"\xff\0\0\xff\xff"s}, {marca_break, 0xFF}},
       {"escape split between reads", {"\xff"s, "\xff"s, "z"s}, {0xFF, 'z'}},
-      {"break split in three", {"\xff"s, "\0"s, "\0"s}, {brk}},
-      {"break split after marker", {"q\xff\0"s, "\0r"s}, {'q', brk, 'r'}},
+      {"break split in three", {"\xff"s, "\0"s, "\0"s}, {marca_break}},
+      {"break split after marker", {"q\xff\0"s, "\0r"s}, {'q', marca_break, 'r'}},
       {"lone 0xFF before data keeps both", {"\xff\x41"s}, {0xFF, 0x41}},
-      {"empty reads change nothing", {""s, "\xff"s, ""s, "\0\0"s}, {brk}},
+      {"empty reads change nothing", {""s, "\xff"s, ""s, "\0\0"s}, {marca_break}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
