@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/qmserver_imagen.h"
 #include "sim/cpu.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -28,12 +28,13 @@
 #include <vector>
 
 #include "bench/medida.h"
+#include "driver/serie_puerto.h"
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"
-#include "link/qmserver_imagen.h"
-#include "sim/linea_sim.h"
 #include "link/serie.h"
+#include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

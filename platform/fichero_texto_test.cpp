@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/temporal.h"
+#include "apoyo/temporal.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "link/qmserver.h"
+#include "apoyo/temporal.h"
+#include "sim/qmserver_imagen.h"
 #include "sim/receptor_prueba.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <thread>
 
-#include "link/qmserver.h"
 #include "sim/placa.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "driver/serie_puerto.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
 
