@@ -27,6 +27,11 @@ void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, 
   for (std::size_t i = 0; i < programa.size(); ++i) mem.m[inicio + i] = programa[i];
   cpu6811 c;
   c.bus = {&mem, leer, escribir};
+  // Flat memory is plain memory: every page is reached directly.
+  for (std::size_t i = 0; i < 256; ++i) {
+    c.bus.directo_leer[i] = &mem.m[i * 256];
+    c.bus.directo_escribir[i] = &mem.m[i * 256];
+  }
   cpu_reset(c, inicio);
   c.sp = 0x01FF;
   for (auto _ : estado) {
