@@ -3,7 +3,7 @@
 // write, actions that reach the chip's pins in the order the page sent them, the
 // latches every page shares, and a server that streams, slow clients and a close
 // never hold up.
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +22,7 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
 #include "tests/cliente_panel.h"
 #include "tests/temporal.h"

@@ -1,4 +1,4 @@
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <atomic>
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 #include "panel_html.h"
 #include "platform/azar.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 struct panel_web {
   panel_web() : servidor(limites_conexiones{}) {}
