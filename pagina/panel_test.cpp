@@ -42,6 +42,7 @@ class Panel : public testing::Test {
   int puerto = 0;
 
   void abrir(const std::string& opciones) {
+    panel_servir_placas_simuladas();
     std::string error;
     l = abrir_linea_sim(opciones, imagen_servidor.data(), rx, error, &aviso);
     ASSERT_TRUE(l) << error;
@@ -606,6 +607,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
   int ocupado = ntohs(a.sin_port);
 
+  panel_servir_placas_simuladas();
   receptor_prueba rx;
   std::string error, aviso;
   auto l = abrir_linea_sim("cargada,panel=" + std::to_string(ocupado), imagen_servidor.data(), rx, error, &aviso);
