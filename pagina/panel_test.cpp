@@ -119,7 +119,8 @@ TEST_F(Panel, ServesTheBoardPageSelfContained) {
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
   EXPECT_NE(r->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource"})
+  // The program editor is in the page itself.
+  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource", "CodeMirror.defineSimpleMode"})
     EXPECT_NE(r->body.find(s), std::string::npos) << s;
   // Nothing fetched from elsewhere: no external script, style sheet or font.
   for (const char* s : {"<script src", "<link", "@import", "url(http"})
