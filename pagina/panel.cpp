@@ -1,4 +1,4 @@
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <atomic>
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 #include "panel_html.h"
 #include "platform/azar.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 struct panel_web {
   panel_web() : servidor(limites_conexiones{}) {}
@@ -344,3 +344,21 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
   while (!s.is_running() && !p->terminado) std::this_thread::sleep_for(1ms);
   return p;
 }
+
+namespace {
+
+struct panel_en_marcha final : panel_servido {
+  panel_abierto p;
+};
+
+std::unique_ptr<panel_servido> abrir_para_placa(int puerto, tablon_panel& tablon, receptor_acciones acciones,
+                                                std::string& direccion, std::string& error) {
+  auto m = std::make_unique<panel_en_marcha>();
+  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error);
+  if (!m->p) return nullptr;
+  return m;
+}
+
+}  // namespace
+
+void panel_servir_placas_simuladas() { fijar_abridor_panel(abrir_para_placa); }
