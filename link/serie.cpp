@@ -200,6 +200,11 @@ char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout) {
   }
 }
 
+std::int16_t car_antes_de(reloj::time_point hasta) {
+  std::unique_lock<std::mutex> l(cerrojo);
+  return llegada.wait_until(l, hasta, hay_car) ? 1 : 0;
+}
+
 void dtr_on() { linea_actual().dtr(true); }
 
 void dtr_off() { linea_actual().dtr(false); }
