@@ -33,8 +33,8 @@ int recibir(std::int16_t plazo) {
   return timeout ? -1 : static_cast<unsigned char>(c);
 }
 
-// Ten bits at the server's 9600 baud.
-constexpr auto tiempo_byte = std::chrono::microseconds(1042);
+// Ten bits at the server's 9600 baud, in nanoseconds.
+constexpr tiempo_ns tiempo_byte = 10 * 1000000000ll / 9600;
 // The request of a read: the command, the address and the count.
 constexpr int bytes_peticion = 5;
 
@@ -43,8 +43,8 @@ constexpr int bytes_peticion = 5;
 // stray byte just ahead of the reply would be read as the reply). That window runs
 // two byte times past the request and the reply as the line carries them, counted
 // from the request, and at least two byte times past the last byte taken.
-bool byte_de_mas(reloj::time_point peticion, std::uint16_t tam) {
-  const auto fin = std::max(peticion + tiempo_byte * (bytes_peticion + tam + 2), reloj::now() + tiempo_byte * 2);
+bool byte_de_mas(tiempo_ns peticion, std::uint16_t tam) {
+  const tiempo_ns fin = std::max(peticion + tiempo_byte * (bytes_peticion + tam + 2), reloj_ahora() + tiempo_byte * 2);
   return car_antes_de(fin) != 0;
 }
 
@@ -68,7 +68,7 @@ void qmsend_block(std::uint16_t dir, std::uint16_t tam, const byte* buff, byte_c
 
 int qmreceive_block(std::uint16_t dir, std::uint16_t tam, byte* buff, byte_callback reccar) {
   vaciar_buffer();
-  const auto peticion = reloj::now();
+  const tiempo_ns peticion = reloj_ahora();
   cabecera(c_leer, dir, tam);
   for (std::uint16_t i = 0; i < tam; ++i) {
     int b = recibir(plazo_respuesta);

@@ -200,9 +200,13 @@ char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout) {
   }
 }
 
-std::int16_t car_antes_de(reloj::time_point hasta) {
+std::int16_t car_antes_de(tiempo_ns hasta) {
   std::unique_lock<std::mutex> l(cerrojo);
-  return llegada.wait_until(l, hasta, hay_car) ? 1 : 0;
+  while (!hay_car()) {
+    if (reloj_ahora() >= hasta) return 0;
+    reloj_esperar(l, llegada, hasta);
+  }
+  return 1;
 }
 
 void dtr_on() { linea_actual().dtr(true); }
