@@ -34,9 +34,11 @@ struct estado_panel {
   std::shared_ptr<const std::string> mundo;
   pose_mundo robot;
   std::array<int, 2> ruedas{};  // left, right: -1 backward, 0 stopped, 1 forward
+  bool patina = false;          // the wheels slip: it pushes what it cannot move
   std::vector<bool> sensores;   // in the world's order of sensors
   std::vector<pose_mundo> cajas;
   std::uint32_t rastro = 0;     // trail clears so far
+  std::vector<std::int64_t> metas;  // board time (ns) each goal was reached; -1 not yet
 
   bool operator==(const estado_panel&) const = default;
 };

@@ -33,6 +33,12 @@ void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsig
   escribir(tr, t, ev, resto);
 }
 
+void traza_numero(traza* tr, instante t, const char* ev, int n) {
+  char resto[32];
+  std::snprintf(resto, sizeof resto, ", \"n\": %d", n);
+  escribir(tr, t, ev, resto);
+}
+
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo) {
   char resto[128];
   char numero[24] = "";
