@@ -172,6 +172,21 @@ void comprobar_vuelta(const std::vector<evento_traza>& eventos, const mundo_ejem
   EXPECT_GE(static_cast<double>(v.poses), 10.0 * v.segundos * 0.95);
 }
 
+// The track's goal, at the right curve, half a lap on: reached once, in the trace with
+// its board time, and said on the terminal in a line of its own.
+void comprobar_meta(const std::vector<evento_traza>& eventos, const std::string& pantalla) {
+  std::vector<evento_traza> metas;
+  for (const evento_traza& e : eventos)
+    if (e.ev == "meta") metas.push_back(e);
+  ASSERT_EQ(metas.size(), 1u) << "one goal, reached once";
+  EXPECT_EQ(metas[0].n, 1);
+  EXPECT_GT(metas[0].t, 3.0);
+  EXPECT_LT(metas[0].t, 25.0);
+  char linea[96];
+  std::snprintf(linea, sizeof linea, "\n\rEl robot ha llegado a la meta 1 a los %.3f s\n\r", metas[0].t);
+  EXPECT_NE(pantalla.find(linea), std::string::npos) << linea << "\n" << pantalla;
+}
+
 class mundo_intvelko : public prueba_velko {
  protected:
   // Copies a world and a program of examples/ and runs the program in that world.
@@ -196,6 +211,7 @@ TEST_F(mundo_intvelko, SigueDaUnaVueltaALaPistaSinPerderLaLinea) {
                       [&](const std::vector<evento_traza>& ev) { return medir_vuelta(ev, pista).completa; });
   ASSERT_NO_FATAL_FAILURE(parar());
   comprobar_vuelta(eventos(), pista);
+  comprobar_meta(eventos(), term.pantalla());
 }
 
 // The bumpers' inputs (1 and 2, active low) as the trace's input levels give them:
