@@ -3,12 +3,19 @@
 // through the bus, so the same core serves the board and velkosim.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+// The core's bus. A 256-byte page of plain memory (no side effect, no time) may be
+// given in `directo_leer` / `directo_escribir`: its bytes are then reached without a
+// call. Every other byte goes through `leer` and `escribir`, with the core's `fase`
+// saying in which E cycle of the instruction the access falls.
 struct bus6811 {
   void* ctx = nullptr;
   std::uint8_t (*leer)(void* ctx, std::uint16_t dir) = nullptr;
   void (*escribir)(void* ctx, std::uint16_t dir, std::uint8_t valor) = nullptr;
+  std::array<const std::uint8_t*, 256> directo_leer{};
+  std::array<std::uint8_t*, 256> directo_escribir{};
 };
 
 // CCR bits.
@@ -31,6 +38,10 @@ struct cpu6811 {
   estado_cpu estado = estado_cpu::ejecutando;
   std::uint16_t vectores = 0xFFC0;     // base of the vector table (0xBFC0 in bootstrap mode)
   std::uint32_t ilegales = 0;          // illegal opcode traps taken
+  // The E cycle of the instruction in progress, from 0 at its first opcode byte, in
+  // which the bus access being made falls (as the manual's cycle-by-cycle tables
+  // place it); set for the accesses that go through the bus's calls.
+  std::uint8_t fase = 0;
   bus6811 bus;
 };
 

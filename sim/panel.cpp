@@ -1,6 +1,7 @@
 #include "sim/panel.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -75,6 +76,27 @@ bool iguales(const std::string& a, const std::string& b) {
   unsigned char d = 0;
   for (std::size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
   return d == 0;
+}
+
+// One Host, and one length of the body however many times it is given: a request
+// that two readers could frame or address differently is not one to act on.
+bool bien_formada(const httplib::Request& req) {
+  if (req.get_header_value_count("Host") > 1) return false;
+  std::string largo;
+  bool visto = false;
+  std::size_t n = req.get_header_value_count("Content-Length");
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string v = req.get_header_value("Content-Length", i);
+    for (std::size_t a = 0, b; a <= v.size(); a = b + 1) {
+      b = std::min(v.find(',', a), v.size());
+      std::size_t i0 = v.find_first_not_of(" \t", a), i1 = v.find_last_not_of(" \t", b - 1);
+      std::string uno = i0 < b ? v.substr(i0, i1 - i0 + 1) : "";
+      if (!visto) largo = uno;
+      visto = true;
+      if (uno != largo) return false;
+    }
+  }
+  return true;
 }
 
 bool admitida(const panel_web& p, const httplib::Request& req) {
@@ -221,7 +243,18 @@ void servir_estado(panel_web& p, httplib::Response& res) {
 void rutas(panel_web& p) {
   httplib::Server& s = p.servidor;
   s.set_pre_routing_handler([&p](const httplib::Request& req, httplib::Response& res) {
-    if (admitida(p, req)) return httplib::Server::HandlerResponse::Unhandled;
+    if (!bien_formada(req)) {
+      // Its body, if any, is left unread: the connection cannot go on.
+      p.servidor.cerrar_tras_respuesta();
+      res.status = 400;
+      res.set_header("Connection", "close");
+      res.set_content("petición ambigua\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (admitida(p, req)) {
+      p.servidor.clave_vista();
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     res.status = 403;
     res.set_content("prohibido\n", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
