@@ -163,7 +163,7 @@ TEST(MundoJson, ElEstadoLlevaElMundoSoloSiLoHay) {
   EXPECT_EQ(con.substr(0, sin.size() - 1), sin.substr(0, sin.size() - 1)) << "the board's fields as before";
   EXPECT_EQ(con.substr(sin.size() - 1),
             R"(,"mundo":{"suelo":[200,150]},"robot":{"x":12.5,"y":30,"rumbo":-90,"ruedas":[-1,1],"patina":true,)"
-            R"("sensores":[true,false]},"cajas":[[85,75,0],[1,2,3.25]],"rastro":3,"metas":[null,12.345]})");
+            R"("sensores":[true,false]},"cajas":[[85,75,0],[1,2,3.25]],"metas":[null,12.345],"rastro":3})");
 }
 
 }  // namespace

@@ -154,11 +154,11 @@ std::string estado_json(const estado_panel& e) {
     lista("sensores", e.sensores.size(), [&](std::size_t i) { return std::string(e.sensores[i] ? "true" : "false"); });
     s.push_back('}');
     lista("cajas", e.cajas.size(), [&](std::size_t i) { return numeros({e.cajas[i].x, e.cajas[i].y, e.cajas[i].rumbo}); });
-    s.append(",\"rastro\":").append(std::to_string(e.rastro));
     // Seconds of board time at which each goal was reached, null while it is not.
     lista("metas", e.metas.size(), [&](std::size_t i) {
       return e.metas[i] < 0 ? std::string("null") : exacto(static_cast<double>(e.metas[i]) / 1e9);
     });
+    s.append(",\"rastro\":").append(std::to_string(e.rastro));
   }
   s.push_back('}');
   return s;
