@@ -45,13 +45,17 @@ void trazar(mundo_placa& w, instante t, bool todo) {
   }
 }
 
+long long milisegundos(instante t) { return static_cast<long long>((t + 500'000) / 1'000'000); }
+
 // Each goal reached: in the trace at its step's time, and one line on the console.
 void anotar_metas(mundo_placa& w) {
   for (const llegada_meta& l : mundo_tomar_metas(*w.m)) {
     w.metas[static_cast<std::size_t>(l.n - 1)] = l.t;
     traza_numero(w.tr, l.t, "meta", l.n);
+    // In whole milliseconds, as the panel shows it too.
+    long long ms = milisegundos(l.t);
     char linea[96];
-    std::snprintf(linea, sizeof linea, "El robot ha llegado a la meta %d a los %.3f s", l.n, static_cast<double>(l.t) / 1e9);
+    std::snprintf(linea, sizeof linea, "El robot ha llegado a la meta %d a los %lld.%03lld s", l.n, ms / 1000, ms % 1000);
     consola_aviso(13, linea);
   }
 }

@@ -158,7 +158,7 @@ TEST(MundoJson, ElEstadoLlevaElMundoSoloSiLoHay) {
   e.sensores = {true, false};
   e.cajas = {{85, 75, 0}, {1, 2, 3.25}};
   e.rastro = 3;
-  e.metas = {-1, 12'345'000'000};
+  e.metas = {-1, 12'345'499'999};
   std::string con = estado_json(e);
   EXPECT_EQ(con.substr(0, sin.size() - 1), sin.substr(0, sin.size() - 1)) << "the board's fields as before";
   EXPECT_EQ(con.substr(sin.size() - 1),

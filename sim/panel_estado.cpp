@@ -156,7 +156,8 @@ std::string estado_json(const estado_panel& e) {
     lista("cajas", e.cajas.size(), [&](std::size_t i) { return numeros({e.cajas[i].x, e.cajas[i].y, e.cajas[i].rumbo}); });
     // Seconds of board time at which each goal was reached, null while it is not.
     lista("metas", e.metas.size(), [&](std::size_t i) {
-      return e.metas[i] < 0 ? std::string("null") : exacto(static_cast<double>(e.metas[i]) / 1e9);
+      // In whole milliseconds, as the console says it.
+      return e.metas[i] < 0 ? std::string("null") : exacto(static_cast<double>((e.metas[i] + 500'000) / 1'000'000) / 1e3);
     });
     s.append(",\"rastro\":").append(std::to_string(e.rastro));
   }

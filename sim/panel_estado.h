@@ -38,7 +38,7 @@ struct estado_panel {
   std::vector<bool> sensores;   // in the world's order of sensors
   std::vector<pose_mundo> cajas;
   std::uint32_t rastro = 0;     // trail clears so far
-  std::vector<std::int64_t> metas;  // board time (ns) each goal was reached; -1 not yet
+  std::vector<std::int64_t> metas;  // board time (ns) each goal was reached, -1 not yet; shown in ms
 
   bool operator==(const estado_panel&) const = default;
 };

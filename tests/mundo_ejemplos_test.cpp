@@ -182,9 +182,15 @@ void comprobar_meta(const std::vector<evento_traza>& eventos, const std::string&
   EXPECT_EQ(metas[0].n, 1);
   EXPECT_GT(metas[0].t, 3.0);
   EXPECT_LT(metas[0].t, 25.0);
-  char linea[96];
-  std::snprintf(linea, sizeof linea, "\n\rEl robot ha llegado a la meta 1 a los %.3f s\n\r", metas[0].t);
-  EXPECT_NE(pantalla.find(linea), std::string::npos) << linea << "\n" << pantalla;
+  const std::string linea = "\n\rEl robot ha llegado a la meta 1 a los ";
+  std::size_t donde = pantalla.find(linea);
+  ASSERT_NE(donde, std::string::npos) << pantalla;
+  // Its time in whole milliseconds, then the line's end.
+  std::string resto = pantalla.substr(donde + linea.size(), 32);
+  std::size_t fin = resto.find(" s\n\r");
+  ASSERT_TRUE(fin != std::string::npos && fin >= 4) << resto;
+  EXPECT_EQ(resto[fin - 4], '.') << resto;
+  EXPECT_NEAR(std::stod(resto.substr(0, fin)), metas[0].t, 0.0005 + 1e-6) << resto;
 }
 
 class mundo_intvelko : public prueba_velko {

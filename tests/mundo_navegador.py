@@ -141,12 +141,13 @@ def patinando(programa, salida, carpeta):
     with open(os.path.join(carpeta, "pesada.mundo"), "w", encoding="utf-8") as f:
         f.write("suelo 200 120\ncaja 80 45 30 30 masa=5\ninicio 50 60 0\n")
     with open(os.path.join(carpeta, "empuja.vlk"), "w", encoding="utf-8") as f:
-        f.write("MOTOR(1,DERECHA);\nMOTOR(2,DERECHA);\nESPERA(60);\n")
+        # Driving until the space bar, however long the page takes under load.
+        f.write("MOTOR(1,DERECHA);\nMOTOR(2,DERECHA);\nREPITE(0) {\n  ESPERA(10);\n}\n")
     term = TerminalMundo(programa, carpeta, "sim:panel,mundo=pesada.mundo", ["-com1", "empuja.vlk"])
     driver = None
     try:
         direccion = term.esperar(r"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})\r?\n").group(1)
-        term.esperar(r"ESPERA\(60\)")
+        term.esperar(r"ESPERA\(10\)")
         driver = navegador(os.path.join(carpeta, "perfil2"), 1600, 1000)
         driver.get(direccion)
         aviso = esperar("the slipping shown", lambda: driver.find_element(By.ID, "patina").is_displayed() and
@@ -213,11 +214,11 @@ def main():
             meta = esperar("the goal in the trace", lambda: next((json.loads(l) for l in open(traza, encoding="utf-8")
                                                                 if '"meta"' in l and l.endswith("\n")), None))
             assert meta["n"] == 1, meta
-            term.esperar(r"[\r\n]El robot ha llegado a la meta 1 a los %.3f s[\r\n]" % meta["t"])
+            dicho = term.esperar(r"[\r\n]El robot ha llegado a la meta 1 a los (\d+\.\d{3}) s[\r\n]").group(1)
+            assert abs(float(dicho) - meta["t"]) <= 0.0005 + 1e-6, (dicho, meta)
             esperar("the goal shown reached", lambda: "alcanzada" in driver.find_element(By.ID, "meta-1").get_attribute("class"))
-            esperar("the goal's time in words",
-                    lambda: ("Meta 1 alcanzada a los " + ("%.3f" % meta["t"]).replace(".", ",")) in
-                    driver.find_element(By.ID, "metas").text)
+            esperar("the goal's time in words, as the terminal says it",
+                    lambda: ("Meta 1 alcanzada a los " + dicho.replace(".", ",")) in driver.find_element(By.ID, "metas").text)
             alguno = lambda: any(s.get_attribute("data-estado") == "on" for s in sensores)
             for _ in range(100):
                 esperar("a line sensor on", alguno)
