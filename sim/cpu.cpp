@@ -23,11 +23,11 @@ constexpr std::uint16_t vector_xirq = 0x34;
 constexpr std::uint16_t vector_swi = 0x36;
 constexpr std::uint16_t vector_ilegal = 0x38;
 
-// Interrupt entry: nine bytes stacked, the vector fetched; after WAI the
-// registers are already on the stack and only the vector remains.
+// Interrupt entry, as SWI: twelve cycles to stack the nine bytes, two to fetch the
+// vector. WAI stacks ahead, so that waking from it costs the fetch alone.
 constexpr int ciclos_apilado = 12;
-constexpr int ciclos_interrupcion = 12;
-constexpr int ciclos_interrupcion_tras_wai = 3;
+constexpr int ciclos_vector = 2;
+constexpr int ciclos_interrupcion = ciclos_apilado + ciclos_vector;
 
 // The bus: a byte of a page of plain memory directly, any other through the bus's
 // call, telling it the E cycle `fase` of the instruction in which the access falls.
@@ -587,6 +587,8 @@ int ejecutar(cpu6811& c) {
     } else {
       doble<I, pre>(c, direccion<I.m, pre>(c));
     }
+    // WAI's vector fetch is counted when an interrupt ends the wait.
+    if constexpr (I.op == o_wai) return I.ciclos - ciclos_vector;
     return I.ciclos;
   }
 }
@@ -602,6 +604,11 @@ const manejadores& tabla() {
   return t;
 }
 
+
+static_assert(pagina1[0x3E].op == o_wai && pagina1[0x3E].ciclos == ciclos_apilado + ciclos_vector,
+              "WAI: the stacking, then the vector fetch on waking");
+static_assert(pagina1[0x3F].op == o_swi && pagina1[0x3F].ciclos == ciclos_interrupcion,
+              "an interrupt's entry takes as long as SWI");
 
 }  // namespace
 
@@ -634,7 +641,7 @@ int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable)
     if (xirq && c.estado == estado_cpu::parado) c.estado = estado_cpu::ejecutando;
     return 0;
   }
-  int ciclos = ciclos_interrupcion_tras_wai;
+  int ciclos = ciclos_vector;
   if (c.estado != estado_cpu::esperando) {
     apilar_todo(c);
     ciclos = ciclos_interrupcion;

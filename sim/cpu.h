@@ -53,12 +53,14 @@ inline std::uint16_t cpu_d(const cpu6811& c) { return static_cast<std::uint16_t>
 void cpu_reset(cpu6811& c, std::uint16_t pc);
 
 // Executes one instruction (or one idle cycle while waiting or stopped); returns its E cycles.
+// WAI returns the 12 cycles of its stacking; the 2 of its vector fetch come on waking.
 // Opcode 00 (TEST, special test mode only) traps as illegal, as it does in every other mode.
 int cpu_paso(cpu6811& c);
 
 // Takes the interrupt whose vector lies at `vectores` + `desplazamiento` if
 // `enmascarable` is false or the I bit is clear: stacks the registers (unless WAI
-// already did), sets I and jumps (12 E cycles, 3 after WAI, added to `ciclos`).
+// already did), sets I and jumps: 14 E cycles, 12 of stacking and 2 of vector fetch;
+// after WAI, whose step counted the stacking, the 2 of the fetch (added to `ciclos`).
 // Returns 1 when the interrupt was taken. XIRQ (desplazamiento 0x34) is masked by X
 // instead of I and sets both; while masked it still ends STOP, and execution goes on
 // after the STOP instruction.

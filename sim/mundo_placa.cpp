@@ -51,7 +51,7 @@ long long milisegundos(instante t) { return static_cast<long long>((t + 500'000)
 void anotar_metas(mundo_placa& w) {
   for (const llegada_meta& l : mundo_tomar_metas(*w.m)) {
     w.metas[static_cast<std::size_t>(l.n - 1)] = l.t;
-    traza_numero(w.tr, l.t, "meta", l.n);
+    traza_numerado(w.tr, l.t, "meta", l.n);
     // In whole milliseconds, as the panel shows it too.
     long long ms = milisegundos(l.t);
     char linea[96];

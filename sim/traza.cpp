@@ -33,7 +33,19 @@ void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsig
   escribir(tr, t, ev, resto);
 }
 
-void traza_numero(traza* tr, instante t, const char* ev, int n) {
+void traza_numero(traza* tr, instante t, const char* ev, double val) {
+  char resto[48];
+  std::snprintf(resto, sizeof resto, ", \"val\": %g", val);
+  escribir(tr, t, ev, resto);
+}
+
+void traza_palabra(traza* tr, instante t, const char* ev, const char* val) {
+  char resto[48];
+  std::snprintf(resto, sizeof resto, ", \"val\": \"%.32s\"", val);
+  escribir(tr, t, ev, resto);
+}
+
+void traza_numerado(traza* tr, instante t, const char* ev, int n) {
   char resto[32];
   std::snprintf(resto, sizeof resto, ", \"n\": %d", n);
   escribir(tr, t, ev, resto);

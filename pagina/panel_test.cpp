@@ -3,7 +3,7 @@
 // write, actions that reach the chip's pins in the order the page sent them, the
 // latches every page shares, and a server that streams, slow clients and a close
 // never hold up.
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +22,7 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
 #include "tests/cliente_panel.h"
 #include "tests/temporal.h"
@@ -42,6 +42,7 @@ class Panel : public testing::Test {
   int puerto = 0;
 
   void abrir(const std::string& opciones) {
+    panel_servir_placas_simuladas();
     std::string error;
     l = abrir_linea_sim(opciones, imagen_servidor.data(), rx, error, &aviso);
     ASSERT_TRUE(l) << error;
@@ -118,7 +119,8 @@ TEST_F(Panel, ServesTheBoardPageSelfContained) {
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
   EXPECT_NE(r->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource"})
+  // The program editor is in the page itself.
+  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource", "CodeMirror.defineSimpleMode"})
     EXPECT_NE(r->body.find(s), std::string::npos) << s;
   // Nothing fetched from elsewhere: no external script, style sheet or font.
   for (const char* s : {"<script src", "<link", "@import", "url(http"})
@@ -606,6 +608,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
   int ocupado = ntohs(a.sin_port);
 
+  panel_servir_placas_simuladas();
   receptor_prueba rx;
   std::string error, aviso;
   auto l = abrir_linea_sim("cargada,panel=" + std::to_string(ocupado), imagen_servidor.data(), rx, error, &aviso);
