@@ -49,8 +49,9 @@ void escribir_urgente(const char* s) noexcept {
   }
 }
 
-// Whether the last text written ended mid-line; read and set under the stream's lock.
-bool en_medio = false;
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
 
 // The stream's own lock makes each text one piece beside another thread's aviso.
 struct cerrojo_salida {

@@ -76,8 +76,9 @@ int modo_actual() {
   return m;
 }
 
-// Whether the last text written ended mid-line; read and set under the stream's lock.
-bool en_medio = false;
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
 
 // The stream's own lock makes each text one piece beside another thread's aviso.
 struct cerrojo_salida {
