@@ -200,6 +200,15 @@ char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout) {
   }
 }
 
+std::int16_t car_antes_de(tiempo_ns hasta) {
+  std::unique_lock<std::mutex> l(cerrojo);
+  while (!hay_car()) {
+    if (reloj_ahora() >= hasta) return 0;
+    reloj_esperar(l, llegada, hasta);
+  }
+  return 1;
+}
+
 void dtr_on() { linea_actual().dtr(true); }
 
 void dtr_off() { linea_actual().dtr(false); }

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string_view>
+
+#include "platform/fichero_regular.h"
 
 namespace {
 
@@ -227,18 +230,9 @@ bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& e
     o.descripcion = std::move(d);
   }
   if (o.guion.empty()) return true;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(o.guion.c_str(), "rb"), std::fclose);
-  if (!f) {
-    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string contenido;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) contenido.append(buf, n);
-  // A directory opens but does not read.
-  if (std::ferror(f.get())) {
-    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
+  std::string contenido, motivo;
+  if (leer_fichero_regular(o.guion, std::numeric_limits<std::size_t>::max(), contenido, motivo) != lectura_fichero::leido) {
+    error = "sim: no se puede leer el guion " + o.guion + ": " + motivo;
     return false;
   }
   return analizar_guion(contenido, o.guion, o.sucesos, error);
