@@ -1,7 +1,7 @@
 #include "platform/consola.h"
+#include "platform/consola_escritura.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,11 +48,6 @@ void escribir_urgente(const char* s) noexcept {
   }
 }
 
-void escribir(const char* formato, va_list args) {
-  std::vfprintf(stdout, formato, args);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 void consola_reiniciar() {
@@ -84,16 +79,9 @@ void consola_color_vigente_urgente() noexcept {
   if (colores.load() == 1 && c != normal) escribir_urgente(secuencia[c]);
 }
 
-void consola_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
-}
-
-void salida_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+  std::FILE* s = f == flujo_consola::error ? stderr : stdout;
+  if (s != stdout) std::fflush(stdout);
+  std::fwrite(texto, 1, n, s);
+  std::fflush(s);
 }

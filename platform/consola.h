@@ -1,5 +1,6 @@
 // The text console: PC colour numbers, console output and standard output.
-// Both go to standard output, in order; texts are written exactly as given.
+// Both go to standard output, in order; texts are written exactly as given, each
+// call's text in one piece.
 #pragma once
 
 // Selects the PC text colour (0 to 15) for the console output that follows.
@@ -12,6 +13,10 @@ void consola_printf(const char* formato, ...) __attribute__((format(printf, 1, 2
 
 // Formatted output to standard output (the interpreter's waiting prompts).
 void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+
+// Formatted output to standard error (a program's usage and load messages), after
+// what standard output holds.
+void error_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 
 // Decides again whether colours are used (tests that swap standard output).
 void consola_reiniciar();
