@@ -133,6 +133,16 @@ class Sesiones(unittest.TestCase):
         self.assertTrue(out.endswith(PROMPT + FIN), out[-200:])
         self.igual_que_en_linux(r.stdout, "intvelko", ["-com1", "mal.vlk"], b"nada.vlk\n\n", entorno)
 
+    def test_puerto_como_lo_deja_cmd(self):
+        # `set INTVELKO_COM1=sim ` and `set INTVELKO_COM1="sim"`: the simulated board.
+        self.escribir("p.vlk", b"SALIDA(1,ON);\n")
+        for valor in ("sim:cargada ", '"sim:cargada"', ' "sim:cargada" '):
+            with self.subTest(valor=valor):
+                r = wine("intvelko.exe", ["-com1", "p.vlk"], b"\n", {"INTVELKO_COM1": valor}, self.dir)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn(b"No se puede abrir", r.stdout)
+                self.assertIn(b"Linea 1: SALIDA(1,ON);\n\r\n\rPrograma terminado", r.stdout)
+
     def test_nombres_con_acentos(self):
         # The names are UTF-8, on the command line and at the prompt, as on Linux.
         self.escribir("ñandú.vlk", b"SALIDA(1,ON);\n")
