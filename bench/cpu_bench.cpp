@@ -8,6 +8,7 @@
 
 #include "link/qmserver_imagen.h"
 #include "sim/cpu.h"
+#include "sim/placa.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, 
   for (std::size_t i = 0; i < programa.size(); ++i) mem.m[inicio + i] = programa[i];
   cpu6811 c;
   c.bus = {&mem, leer, escribir};
+  // Flat memory is plain memory: every page is reached directly.
+  for (std::size_t i = 0; i < 256; ++i) {
+    c.bus.directo_leer[i] = &mem.m[i * 256];
+    c.bus.directo_escribir[i] = &mem.m[i * 256];
+  }
   cpu_reset(c, inicio);
   c.sp = 0x01FF;
   for (auto _ : estado) {
@@ -60,6 +66,30 @@ void BM_copia_de_memoria(benchmark::State& estado) {
         0x0200);
 }
 BENCHMARK(BM_copia_de_memoria);
+
+// The whole board, program in internal RAM: a delay loop (LDY #100, DEY, CPY #0, BNE)
+// while TOC2 interrupts every 1000 counts through the pseudo-vector at $00DC, its
+// handler moving TOC2 on, the compare toggling PA6. Idle loops are not skipped, so
+// that every cycle is run.
+void BM_placa_con_temporizador(benchmark::State& estado) {
+  static constexpr std::uint8_t programa[] = {
+      0xCE, 0x10, 0x00, 0x86, 0x7E, 0x97, 0xDC, 0xCC, 0x00, 0x23, 0xDD, 0xDD, 0x86, 0x40, 0xA7, 0x20,
+      0xA7, 0x23, 0xA7, 0x22, 0x0E, 0x18, 0xCE, 0x00, 0x64, 0x18, 0x09, 0x18, 0x8C, 0x00, 0x00, 0x26,
+      0xF8, 0x20, 0xF2, 0xEC, 0x18, 0xC3, 0x03, 0xE8, 0xED, 0x18, 0x86, 0x40, 0xA7, 0x23, 0x3B};
+  std::array<std::uint16_t, 256> imagen{};
+  for (std::size_t i = 0; i < sizeof programa; ++i) imagen[i] = programa[i];
+  static placa p;  // large: kept off the stack
+  placa_iniciar(p, nullptr);
+  p.saltar = false;
+  placa_encender_cargada(p, imagen.data());
+  const std::uint64_t desde = p.ciclos;
+  for (auto _ : estado) placa_avanzar(p, placa_ahora(p) + 100'000 * ns_por_ciclo);
+  if (p.cpu.pc >= sizeof programa || p.cpu.ilegales != 0 || p.t.toc[1] == 0xFFFF)
+    estado.SkipWithError("the program went astray or was never interrupted");
+  const double ciclos = static_cast<double>(p.ciclos - desde);
+  estado.counters["ciclos_E_placa"] = benchmark::Counter(ciclos, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_placa_con_temporizador);
 
 }  // namespace
 

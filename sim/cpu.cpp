@@ -1,84 +1,116 @@
-// 68HC11 core: fetch, decode through the page tables, execute, count E cycles.
-// Every byte, instruction bytes included, goes through the bus, so that the
-// register block sees exactly the reads and writes the program makes.
+// 68HC11 core: the opcode fetched through the page prefixes, then one handler per
+// opcode, built at compile time from the opcode tables with its addressing mode and
+// register fixed, computes the effective address and executes. Every byte,
+// instruction bytes included, goes through the bus, so that the register block sees
+// exactly the reads and writes the program makes, each in its own E cycle.
 #include "sim/cpu.h"
+
+#include <utility>
 
 #include "sim/cpu_tablas.h"
 
 namespace {
 
+// The fixed path of every instruction is a handful of these small steps: they are
+// inlined into each opcode's handler, whatever the compiler's weighing of so many.
+#if defined(__GNUC__)
+#define EN_LINEA [[gnu::always_inline]] inline
+#else
+#define EN_LINEA inline
+#endif
+
 constexpr std::uint16_t vector_xirq = 0x34;
 constexpr std::uint16_t vector_swi = 0x36;
 constexpr std::uint16_t vector_ilegal = 0x38;
 
-// Interrupt entry: nine bytes stacked, the vector fetched; after WAI the
-// registers are already on the stack and only the vector remains.
-constexpr int ciclos_interrupcion = 12;
-constexpr int ciclos_interrupcion_tras_wai = 3;
+// Interrupt entry, as SWI: twelve cycles to stack the nine bytes, two to fetch the
+// vector. WAI stacks ahead, so that waking from it costs the fetch alone.
+constexpr int ciclos_apilado = 12;
+constexpr int ciclos_vector = 2;
+constexpr int ciclos_interrupcion = ciclos_apilado + ciclos_vector;
 
-inline std::uint8_t leer(cpu6811& c, std::uint16_t dir) { return c.bus.leer(c.bus.ctx, dir); }
-inline void escribir(cpu6811& c, std::uint16_t dir, std::uint8_t v) {
+// The bus: a byte of a page of plain memory directly, any other through the bus's
+// call, telling it the E cycle `fase` of the instruction in which the access falls.
+EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
+  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) return m[dir & 0xFF];
+  c.fase = static_cast<std::uint8_t>(fase);
+  return c.bus.leer(c.bus.ctx, dir);
+}
+EN_LINEA void escribir(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
+  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) {
+    m[dir & 0xFF] = v;
+    return;
+  }
+  c.fase = static_cast<std::uint8_t>(fase);
   c.bus.escribir(c.bus.ctx, dir, v);
 }
-inline std::uint16_t leer16(cpu6811& c, std::uint16_t dir) {
-  std::uint8_t alto = leer(c, dir);
-  return static_cast<std::uint16_t>(alto << 8 | leer(c, static_cast<std::uint16_t>(dir + 1)));
+// A 16-bit operand takes two consecutive cycles, high byte first.
+EN_LINEA std::uint16_t leer16(cpu6811& c, std::uint16_t dir, int fase) {
+  std::uint8_t alto = leer(c, dir, fase);
+  return static_cast<std::uint16_t>(alto << 8 | leer(c, static_cast<std::uint16_t>(dir + 1), fase + 1));
 }
-inline void escribir16(cpu6811& c, std::uint16_t dir, std::uint16_t v) {
-  escribir(c, dir, static_cast<std::uint8_t>(v >> 8));
-  escribir(c, static_cast<std::uint16_t>(dir + 1), static_cast<std::uint8_t>(v));
+EN_LINEA void escribir16(cpu6811& c, std::uint16_t dir, std::uint16_t v, int fase) {
+  escribir(c, dir, static_cast<std::uint8_t>(v >> 8), fase);
+  escribir(c, static_cast<std::uint16_t>(dir + 1), static_cast<std::uint8_t>(v), fase + 1);
 }
-inline std::uint8_t siguiente(cpu6811& c) { return leer(c, c.pc++); }
+EN_LINEA std::uint8_t siguiente(cpu6811& c, int fase) { return leer(c, c.pc++, fase); }
 
-// The stack grows down; a push stores at SP and then decrements it.
-inline void empujar(cpu6811& c, std::uint8_t v) { escribir(c, c.sp--, v); }
-inline std::uint8_t sacar(cpu6811& c) { return leer(c, ++c.sp); }
-inline void empujar16(cpu6811& c, std::uint16_t v) {
-  empujar(c, static_cast<std::uint8_t>(v));
-  empujar(c, static_cast<std::uint8_t>(v >> 8));
+// The stack grows down; a push stores at SP and then decrements it. A 16-bit push
+// stores the low byte first.
+EN_LINEA void empujar(cpu6811& c, std::uint8_t v, int fase) { escribir(c, c.sp--, v, fase); }
+EN_LINEA std::uint8_t sacar(cpu6811& c, int fase) { return leer(c, ++c.sp, fase); }
+EN_LINEA void empujar16(cpu6811& c, std::uint16_t v, int fase) {
+  empujar(c, static_cast<std::uint8_t>(v), fase);
+  empujar(c, static_cast<std::uint8_t>(v >> 8), fase + 1);
 }
-inline std::uint16_t sacar16(cpu6811& c) {
-  std::uint8_t alto = sacar(c);
-  return static_cast<std::uint16_t>(alto << 8 | sacar(c));
+EN_LINEA std::uint16_t sacar16(cpu6811& c, int fase) {
+  std::uint8_t alto = sacar(c, fase);
+  return static_cast<std::uint16_t>(alto << 8 | sacar(c, fase + 1));
 }
 
-// PCL, PCH, IYL, IYH, IXL, IXH, A, B, CCR, from high memory to low.
+// PCL, PCH, IYL, IYH, IXL, IXH, A, B, CCR, from high memory to low, in the cycles
+// 2 to 10 of the entry.
 void apilar_todo(cpu6811& c) {
-  empujar16(c, c.pc);
-  empujar16(c, c.y);
-  empujar16(c, c.x);
-  empujar(c, c.a);
-  empujar(c, c.b);
-  empujar(c, c.ccr);
+  empujar16(c, c.pc, 2);
+  empujar16(c, c.y, 4);
+  empujar16(c, c.x, 6);
+  empujar(c, c.a, 8);
+  empujar(c, c.b, 9);
+  empujar(c, c.ccr, 10);
+}
+
+// The vector's two bytes, in the last two cycles of the entry.
+EN_LINEA std::uint16_t leer_vector(cpu6811& c, std::uint16_t desplazamiento) {
+  return leer16(c, static_cast<std::uint16_t>(c.vectores + desplazamiento), ciclos_apilado);
 }
 
 // Software may clear X (TAP, RTI) but never set it.
-inline void poner_ccr(cpu6811& c, std::uint8_t v) {
+EN_LINEA void poner_ccr(cpu6811& c, std::uint8_t v) {
   c.ccr = static_cast<std::uint8_t>((v & ~ccr_x) | (v & c.ccr & ccr_x));
 }
 
-inline void bandera(cpu6811& c, std::uint8_t b, bool activa) {
+EN_LINEA void bandera(cpu6811& c, std::uint8_t b, bool activa) {
   c.ccr = static_cast<std::uint8_t>(activa ? (c.ccr | b) : (c.ccr & ~b));
 }
-inline void nz8(cpu6811& c, std::uint8_t r) {
+EN_LINEA void nz8(cpu6811& c, std::uint8_t r) {
   c.ccr = static_cast<std::uint8_t>((c.ccr & ~(ccr_n | ccr_z)) | ((r & 0x80) ? ccr_n : 0) |
                                     (r == 0 ? ccr_z : 0));
 }
-inline void nz16(cpu6811& c, std::uint16_t r) {
+EN_LINEA void nz16(cpu6811& c, std::uint16_t r) {
   c.ccr = static_cast<std::uint8_t>((c.ccr & ~(ccr_n | ccr_z)) | ((r & 0x8000) ? ccr_n : 0) |
                                     (r == 0 ? ccr_z : 0));
 }
 // Loads, stores and logic: N and Z from the result, V cleared.
-inline void logico8(cpu6811& c, std::uint8_t r) {
+EN_LINEA void logico8(cpu6811& c, std::uint8_t r) {
   nz8(c, r);
   bandera(c, ccr_v, false);
 }
-inline void logico16(cpu6811& c, std::uint16_t r) {
+EN_LINEA void logico16(cpu6811& c, std::uint16_t r) {
   nz16(c, r);
   bandera(c, ccr_v, false);
 }
 
-std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, int acarreo) {
+EN_LINEA std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, int acarreo) {
   auto r = static_cast<std::uint8_t>(a + b + acarreo);
   unsigned lleva = (a & b) | (b & ~r) | (~r & a);
   nz8(c, r);
@@ -89,7 +121,7 @@ std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, int acarreo) {
 }
 
 // H is left alone by subtraction.
-std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, int prestamo) {
+EN_LINEA std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, int prestamo) {
   auto r = static_cast<std::uint8_t>(a - b - prestamo);
   nz8(c, r);
   bandera(c, ccr_c, ((~a & b) | (b & r) | (r & ~a)) & 0x80);
@@ -97,7 +129,7 @@ std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, int prestamo) {
   return r;
 }
 
-std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
+EN_LINEA std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
   auto r = static_cast<std::uint16_t>(a + b);
   nz16(c, r);
   bandera(c, ccr_c, ((a & b) | (b & ~r) | (~r & a)) & 0x8000);
@@ -105,7 +137,7 @@ std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
   return r;
 }
 
-std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
+EN_LINEA std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
   auto r = static_cast<std::uint16_t>(a - b);
   nz16(c, r);
   bandera(c, ccr_c, ((~a & b) | (b & r) | (r & ~a)) & 0x8000);
@@ -114,14 +146,14 @@ std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
 }
 
 // Shifts and rotates: C from the bit shifted out, V = N xor C.
-inline std::uint8_t desplazado(cpu6811& c, std::uint8_t r, bool sale) {
+EN_LINEA std::uint8_t desplazado(cpu6811& c, std::uint8_t r, bool sale) {
   nz8(c, r);
   bandera(c, ccr_c, sale);
   bandera(c, ccr_v, ((r & 0x80) != 0) != sale);
   return r;
 }
 
-std::uint8_t unaria(cpu6811& c, operacion op, std::uint8_t v) {
+EN_LINEA std::uint8_t unaria(cpu6811& c, operacion op, std::uint8_t v) {
   const int acarreo = c.ccr & ccr_c;
   switch (op) {
     case o_neg: {
@@ -212,9 +244,9 @@ void fdiv(cpu6811& c) {
   bandera(c, ccr_z, q == 0);
 }
 
-inline std::uint8_t& reg8(cpu6811& c, registro r) { return r == r_a ? c.a : c.b; }
+EN_LINEA std::uint8_t& reg8(cpu6811& c, registro r) { return r == r_a ? c.a : c.b; }
 
-inline std::uint16_t reg16(const cpu6811& c, registro r) {
+EN_LINEA std::uint16_t reg16(const cpu6811& c, registro r) {
   switch (r) {
     case r_d: return cpu_d(c);
     case r_x: return c.x;
@@ -222,7 +254,7 @@ inline std::uint16_t reg16(const cpu6811& c, registro r) {
     default: return c.sp;
   }
 }
-inline void poner16(cpu6811& c, registro r, std::uint16_t v) {
+EN_LINEA void poner16(cpu6811& c, registro r, std::uint16_t v) {
   switch (r) {
     case r_d:
       c.a = static_cast<std::uint8_t>(v >> 8);
@@ -233,9 +265,9 @@ inline void poner16(cpu6811& c, registro r, std::uint16_t v) {
     default: c.sp = v; break;
   }
 }
-inline std::uint16_t& indice(cpu6811& c, registro r) { return r == r_y ? c.y : c.x; }
+EN_LINEA std::uint16_t& indice(cpu6811& c, registro r) { return r == r_y ? c.y : c.x; }
 
-bool condicion(const cpu6811& c, operacion op) {
+EN_LINEA bool condicion(const cpu6811& c, operacion op) {
   const bool C = c.ccr & ccr_c, Z = c.ccr & ccr_z, N = c.ccr & ccr_n, V = c.ccr & ccr_v;
   switch (op) {
     case o_bra: return true;
@@ -257,7 +289,7 @@ bool condicion(const cpu6811& c, operacion op) {
   }
 }
 
-inline void saltar_relativo(cpu6811& c, std::uint8_t desp) {
+EN_LINEA void saltar_relativo(cpu6811& c, std::uint8_t desp) {
   c.pc = static_cast<std::uint16_t>(c.pc + static_cast<std::int8_t>(desp));
 }
 
@@ -266,60 +298,23 @@ void trampa(cpu6811& c, std::uint16_t inicio) {
   c.pc = inicio;
   apilar_todo(c);
   bandera(c, ccr_i, true);
-  c.pc = leer16(c, static_cast<std::uint16_t>(c.vectores + vector_ilegal));
+  c.pc = leer_vector(c, vector_ilegal);
   ++c.ilegales;
 }
 
-}  // namespace
+// ---- Execution, one family of operations at a time. `I` is the table's row, `pre`
+// 1 after a page prefix; `ea` the effective address, `a` the cycle of the operand's
+// first access, as the cycle-by-cycle tables give it.
 
-void cpu_reset(cpu6811& c, std::uint16_t pc) {
-  // A, B, X, Y and SP are undefined after a reset on the chip; zero keeps runs repeatable.
-  c.a = c.b = 0;
-  c.x = c.y = c.sp = 0;
-  c.pc = pc;
-  c.ccr = ccr_s | ccr_x | ccr_i;
-  c.ciclos = 0;
-  c.estado = estado_cpu::ejecutando;
-  c.ilegales = 0;
-}
+template <modo M, int pre>
+constexpr int ciclo_operando = (M == m_imm8 || M == m_imm16) ? pre + 1 : M == m_dir ? pre + 2 : pre + 3;
 
-int cpu_paso(cpu6811& c) {
-  if (c.estado != estado_cpu::ejecutando) {
-    c.ciclos += 1;
-    return 1;
-  }
-  const std::uint16_t inicio = c.pc;
-  const instruccion* in = &pagina1[siguiente(c)];
-  switch (in->op) {
-    case o_pagina2: in = &pagina2[siguiente(c)]; break;
-    case o_pagina3: in = &pagina3[siguiente(c)]; break;
-    case o_pagina4: in = &pagina4[siguiente(c)]; break;
-    default: break;
-  }
-
-  std::uint16_t ea = 0;
-  switch (in->m) {
-    case m_inh:
-    case m_rel: break;
-    case m_imm8: ea = c.pc++; break;
-    case m_imm16: ea = c.pc; c.pc = static_cast<std::uint16_t>(c.pc + 2); break;
-    case m_dir: ea = siguiente(c); break;
-    case m_ext: {
-      std::uint8_t alto = siguiente(c);
-      ea = static_cast<std::uint16_t>(alto << 8 | siguiente(c));
-      break;
-    }
-    case m_indx: ea = static_cast<std::uint16_t>(c.x + siguiente(c)); break;
-    case m_indy: ea = static_cast<std::uint16_t>(c.y + siguiente(c)); break;
-  }
-
-  const registro r = in->r;
-  switch (in->op) {
-    case o_ilegal:
-    case o_pagina2:
-    case o_pagina3:
-    case o_pagina4: trampa(c, inicio); break;
-
+// Inherent operations on registers, the stack and the mode of the core.
+template <instruccion I, int pre>
+EN_LINEA void inherente(cpu6811& c) {
+  constexpr registro r = I.r;
+  constexpr int ultimo = I.ciclos - 1;
+  switch (I.op) {
     case o_nop: break;
     case o_idiv: idiv(c); break;
     case o_fdiv: fdiv(c); break;
@@ -372,22 +367,22 @@ int cpu_paso(cpu6811& c) {
     case o_ins: ++c.sp; break;
     case o_des: --c.sp; break;
     case o_psh:
-      if (r == r_a || r == r_b) empujar(c, reg8(c, r));
-      else empujar16(c, indice(c, r));
+      if constexpr (r == r_a || r == r_b) empujar(c, reg8(c, r), ultimo);
+      else empujar16(c, indice(c, r), ultimo - 1);
       break;
     case o_pul:
-      if (r == r_a || r == r_b) reg8(c, r) = sacar(c);
-      else indice(c, r) = sacar16(c);
+      if constexpr (r == r_a || r == r_b) reg8(c, r) = sacar(c, ultimo);
+      else indice(c, r) = sacar16(c, ultimo - 1);
       break;
-    case o_rts: c.pc = sacar16(c); break;
+    case o_rts: c.pc = sacar16(c, ultimo - 1); break;
     case o_abx: indice(c, r) = static_cast<std::uint16_t>(indice(c, r) + c.b); break;
     case o_rti: {
-      poner_ccr(c, sacar(c));
-      c.b = sacar(c);
-      c.a = sacar(c);
-      c.x = sacar16(c);
-      c.y = sacar16(c);
-      c.pc = sacar16(c);
+      poner_ccr(c, sacar(c, 3));
+      c.b = sacar(c, 4);
+      c.a = sacar(c, 5);
+      c.x = sacar16(c, 6);
+      c.y = sacar16(c, 8);
+      c.pc = sacar16(c, 10);
       break;
     }
     case o_mul: {
@@ -403,7 +398,7 @@ int cpu_paso(cpu6811& c) {
     case o_swi:
       apilar_todo(c);
       bandera(c, ccr_i, true);
-      c.pc = leer16(c, static_cast<std::uint16_t>(c.vectores + vector_swi));
+      c.pc = leer_vector(c, vector_swi);
       break;
     case o_xgdx: {
       const std::uint16_t d = cpu_d(c);
@@ -415,109 +410,227 @@ int cpu_paso(cpu6811& c) {
       // With S set, STOP is a NOP.
       if (!(c.ccr & ccr_s)) c.estado = estado_cpu::parado;
       break;
+    default: break;
+  }
+}
 
-    case o_neg:
-    case o_com:
-    case o_lsr:
-    case o_ror:
-    case o_asr:
-    case o_asl:
-    case o_rol:
-    case o_dec:
-    case o_inc:
-      if (in->m == m_inh) reg8(c, r) = unaria(c, in->op, reg8(c, r));
-      else escribir(c, ea, unaria(c, in->op, leer(c, ea)));
-      break;
-    case o_tst:
-      unaria(c, o_tst, in->m == m_inh ? reg8(c, r) : leer(c, ea));
-      break;
-    case o_clr:
-      if (in->m == m_inh) reg8(c, r) = unaria(c, o_clr, 0);
-      else escribir(c, ea, unaria(c, o_clr, 0));
-      break;
-    case o_jmp: c.pc = ea; break;
-    case o_jsr:
-      empujar16(c, c.pc);
-      c.pc = ea;
-      break;
+// Read-modify-write on A, B or a byte of memory: the byte is read in the operand's
+// cycle and written back in the last one; JMP and JSR share the modes.
+template <instruccion I, int pre>
+EN_LINEA void unaria_o_salto(cpu6811& c, std::uint16_t ea) {
+  constexpr registro r = I.r;
+  constexpr int a = ciclo_operando<I.m, pre>;
+  constexpr int ultimo = I.ciclos - 1;
+  if constexpr (I.op == o_jmp) {
+    c.pc = ea;
+  } else if constexpr (I.op == o_jsr) {
+    empujar16(c, c.pc, ultimo - 1);
+    c.pc = ea;
+  } else if constexpr (I.op == o_tst) {
+    if constexpr (I.m == m_inh) unaria(c, o_tst, reg8(c, r));
+    else unaria(c, o_tst, leer(c, ea, a));
+  } else if constexpr (I.op == o_clr) {
+    if constexpr (I.m == m_inh) reg8(c, r) = unaria(c, o_clr, 0);
+    else escribir(c, ea, unaria(c, o_clr, 0), ultimo);
+  } else if constexpr (I.m == m_inh) {
+    reg8(c, r) = unaria(c, I.op, reg8(c, r));
+  } else {
+    const std::uint8_t v = leer(c, ea, a);
+    escribir(c, ea, unaria(c, I.op, v), ultimo);
+  }
+}
 
-    case o_bset:
-    case o_bclr: {
-      const std::uint8_t mascara = siguiente(c);
-      const std::uint8_t v = leer(c, ea);
-      const auto nuevo =
-          static_cast<std::uint8_t>(in->op == o_bset ? (v | mascara) : (v & ~mascara));
-      logico8(c, nuevo);
-      escribir(c, ea, nuevo);
-      break;
-    }
-    case o_brset:
-    case o_brclr: {
-      const std::uint8_t mascara = siguiente(c);
-      const std::uint8_t desp = siguiente(c);
-      const std::uint8_t v = leer(c, ea);
-      const bool salta = in->op == o_brset ? (~v & mascara) == 0 : (v & mascara) == 0;
-      if (salta) saltar_relativo(c, desp);
-      break;
-    }
+// BSET, BCLR, BRSET, BRCLR: the operand is read before the mask is fetched.
+template <instruccion I, int pre>
+EN_LINEA void bits(cpu6811& c, std::uint16_t ea) {
+  constexpr int a = ciclo_operando<I.m, pre>;
+  const std::uint8_t v = leer(c, ea, a);
+  const std::uint8_t mascara = siguiente(c, a + 1);
+  if constexpr (I.op == o_bset || I.op == o_bclr) {
+    const auto nuevo = static_cast<std::uint8_t>(I.op == o_bset ? (v | mascara) : (v & ~mascara));
+    logico8(c, nuevo);
+    escribir(c, ea, nuevo, I.ciclos - 1);
+  } else {
+    const std::uint8_t desp = siguiente(c, a + 2);
+    const bool salta = I.op == o_brset ? (~v & mascara) == 0 : (v & mascara) == 0;
+    if (salta) saltar_relativo(c, desp);
+  }
+}
 
-    case o_bsr: {
-      const std::uint8_t desp = siguiente(c);
-      empujar16(c, c.pc);
-      saltar_relativo(c, desp);
-      break;
-    }
-    case o_bra:
-    case o_brn:
-    case o_bhi:
-    case o_bls:
-    case o_bcc:
-    case o_bcs:
-    case o_bne:
-    case o_beq:
-    case o_bvc:
-    case o_bvs:
-    case o_bpl:
-    case o_bmi:
-    case o_bge:
-    case o_blt:
-    case o_bgt:
-    case o_ble: {
-      const std::uint8_t desp = siguiente(c);
-      if (condicion(c, in->op)) saltar_relativo(c, desp);
-      break;
-    }
+// Branches and BSR: the offset follows the opcode.
+template <instruccion I, int pre>
+EN_LINEA void rama(cpu6811& c) {
+  const std::uint8_t desp = siguiente(c, pre + 1);
+  if constexpr (I.op == o_bsr) {
+    empujar16(c, c.pc, I.ciclos - 2);
+    saltar_relativo(c, desp);
+  } else {
+    if (condicion(c, I.op)) saltar_relativo(c, desp);
+  }
+}
 
-    case o_sub: reg8(c, r) = resta8(c, reg8(c, r), leer(c, ea), 0); break;
-    case o_cmp: resta8(c, reg8(c, r), leer(c, ea), 0); break;
-    case o_sbc: reg8(c, r) = resta8(c, reg8(c, r), leer(c, ea), c.ccr & ccr_c); break;
-    case o_and: reg8(c, r) &= leer(c, ea); logico8(c, reg8(c, r)); break;
-    case o_bit: logico8(c, reg8(c, r) & leer(c, ea)); break;
-    case o_ld8: reg8(c, r) = leer(c, ea); logico8(c, reg8(c, r)); break;
-    case o_st8: escribir(c, ea, reg8(c, r)); logico8(c, reg8(c, r)); break;
-    case o_eor: reg8(c, r) ^= leer(c, ea); logico8(c, reg8(c, r)); break;
-    case o_adc: reg8(c, r) = suma8(c, reg8(c, r), leer(c, ea), c.ccr & ccr_c); break;
-    case o_ora: reg8(c, r) |= leer(c, ea); logico8(c, reg8(c, r)); break;
-    case o_add: reg8(c, r) = suma8(c, reg8(c, r), leer(c, ea), 0); break;
+// Accumulator A or B with a byte operand.
+template <instruccion I, int pre>
+EN_LINEA void acumulador8(cpu6811& c, std::uint16_t ea) {
+  constexpr registro r = I.r;
+  constexpr int a = ciclo_operando<I.m, pre>;
+  std::uint8_t& acc = reg8(c, r);
+  switch (I.op) {
+    case o_sub: acc = resta8(c, acc, leer(c, ea, a), 0); break;
+    case o_cmp: resta8(c, acc, leer(c, ea, a), 0); break;
+    case o_sbc: acc = resta8(c, acc, leer(c, ea, a), c.ccr & ccr_c); break;
+    case o_and: acc &= leer(c, ea, a); logico8(c, acc); break;
+    case o_bit: logico8(c, acc & leer(c, ea, a)); break;
+    case o_ld8: acc = leer(c, ea, a); logico8(c, acc); break;
+    case o_st8: escribir(c, ea, acc, a); logico8(c, acc); break;
+    case o_eor: acc ^= leer(c, ea, a); logico8(c, acc); break;
+    case o_adc: acc = suma8(c, acc, leer(c, ea, a), c.ccr & ccr_c); break;
+    case o_ora: acc |= leer(c, ea, a); logico8(c, acc); break;
+    default: acc = suma8(c, acc, leer(c, ea, a), 0); break;  // o_add
+  }
+}
 
-    case o_subd: poner16(c, r_d, resta16(c, cpu_d(c), leer16(c, ea))); break;
-    case o_addd: poner16(c, r_d, suma16(c, cpu_d(c), leer16(c, ea))); break;
-    case o_cp16: resta16(c, reg16(c, r), leer16(c, ea)); break;
+// D, X, Y or SP with a 16-bit operand.
+template <instruccion I, int pre>
+EN_LINEA void doble(cpu6811& c, std::uint16_t ea) {
+  constexpr registro r = I.r;
+  constexpr int a = ciclo_operando<I.m, pre>;
+  switch (I.op) {
+    case o_subd: poner16(c, r_d, resta16(c, cpu_d(c), leer16(c, ea, a))); break;
+    case o_addd: poner16(c, r_d, suma16(c, cpu_d(c), leer16(c, ea, a))); break;
+    case o_cp16: resta16(c, reg16(c, r), leer16(c, ea, a)); break;
     case o_ld16: {
-      const std::uint16_t v = leer16(c, ea);
+      const std::uint16_t v = leer16(c, ea, a);
       poner16(c, r, v);
       logico16(c, v);
       break;
     }
-    case o_st16: {
+    default: {  // o_st16
       const std::uint16_t v = reg16(c, r);
-      escribir16(c, ea, v);
+      escribir16(c, ea, v, a);
       logico16(c, v);
       break;
     }
   }
-  c.ciclos += in->ciclos;
-  return in->ciclos;
+}
+
+// ---- The effective address: the bytes after the opcode, by the mode.
+template <modo M, int pre>
+EN_LINEA std::uint16_t direccion(cpu6811& c) {
+  if constexpr (M == m_imm8) {
+    return c.pc++;
+  } else if constexpr (M == m_imm16) {
+    const std::uint16_t ea = c.pc;
+    c.pc = static_cast<std::uint16_t>(c.pc + 2);
+    return ea;
+  } else if constexpr (M == m_dir) {
+    return siguiente(c, pre + 1);
+  } else if constexpr (M == m_ext) {
+    const std::uint8_t alto = siguiente(c, pre + 1);
+    return static_cast<std::uint16_t>(alto << 8 | siguiente(c, pre + 2));
+  } else if constexpr (M == m_indx) {
+    return static_cast<std::uint16_t>(c.x + siguiente(c, pre + 1));
+  } else if constexpr (M == m_indy) {
+    return static_cast<std::uint16_t>(c.y + siguiente(c, pre + 1));
+  } else {
+    return 0;  // inherent and relative: no address
+  }
+}
+
+// ---- One handler per opcode of each page, and the page prefixes.
+using manejador = int (*)(cpu6811&);
+using manejadores = std::array<manejador, 256>;
+
+template <int P>
+constexpr const pagina& pagina_de() {
+  if constexpr (P == 1) return pagina1;
+  else if constexpr (P == 2) return pagina2;
+  else if constexpr (P == 3) return pagina3;
+  else return pagina4;
+}
+
+template <int P>
+const manejadores& tabla();
+
+// A prefix fetches the opcode of its page in the next cycle.
+template <int P>
+EN_LINEA int prefijo(cpu6811& c) {
+  return tabla<P>()[siguiente(c, 1)](c);
+}
+
+// Decoded at compile time: the row of the table fixes the operation, its mode, its
+// register and its cycles. Returns the E cycles of the instruction.
+template <int P, std::size_t K>
+int ejecutar(cpu6811& c) {
+  constexpr instruccion I = pagina_de<P>()[K];
+  constexpr int pre = P == 1 ? 0 : 1;
+  if constexpr (I.op == o_pagina2) {
+    return prefijo<2>(c);
+  } else if constexpr (I.op == o_pagina3) {
+    return prefijo<3>(c);
+  } else if constexpr (I.op == o_pagina4) {
+    return prefijo<4>(c);
+  } else if constexpr (I.op == o_ilegal) {
+    trampa(c, static_cast<std::uint16_t>(c.pc - 1 - pre));
+    return I.ciclos;
+  } else {
+    if constexpr (I.op < o_neg) {
+      inherente<I, pre>(c);
+    } else if constexpr (I.op < o_bset) {
+      unaria_o_salto<I, pre>(c, direccion<I.m, pre>(c));
+    } else if constexpr (I.op < o_bra) {
+      bits<I, pre>(c, direccion<I.m, pre>(c));
+    } else if constexpr (I.op < o_sub) {
+      rama<I, pre>(c);
+    } else if constexpr (I.op < o_subd) {
+      acumulador8<I, pre>(c, direccion<I.m, pre>(c));
+    } else {
+      doble<I, pre>(c, direccion<I.m, pre>(c));
+    }
+    // WAI's vector fetch is counted when an interrupt ends the wait.
+    if constexpr (I.op == o_wai) return I.ciclos - ciclos_vector;
+    return I.ciclos;
+  }
+}
+
+template <int P, std::size_t... K>
+constexpr manejadores construir(std::index_sequence<K...>) {
+  return {&ejecutar<P, K>...};
+}
+
+template <int P>
+const manejadores& tabla() {
+  static constexpr manejadores t = construir<P>(std::make_index_sequence<256>{});
+  return t;
+}
+
+
+static_assert(pagina1[0x3E].op == o_wai && pagina1[0x3E].ciclos == ciclos_apilado + ciclos_vector,
+              "WAI: the stacking, then the vector fetch on waking");
+static_assert(pagina1[0x3F].op == o_swi && pagina1[0x3F].ciclos == ciclos_interrupcion,
+              "an interrupt's entry takes as long as SWI");
+
+}  // namespace
+
+void cpu_reset(cpu6811& c, std::uint16_t pc) {
+  // A, B, X, Y and SP are undefined after a reset on the chip; zero keeps runs repeatable.
+  c.a = c.b = 0;
+  c.x = c.y = c.sp = 0;
+  c.pc = pc;
+  c.ccr = ccr_s | ccr_x | ccr_i;
+  c.ciclos = 0;
+  c.estado = estado_cpu::ejecutando;
+  c.ilegales = 0;
+}
+
+int cpu_paso(cpu6811& c) {
+  if (c.estado != estado_cpu::ejecutando) {
+    c.ciclos += 1;
+    return 1;
+  }
+  const int n = tabla<1>()[siguiente(c, 0)](c);
+  c.ciclos += static_cast<std::uint64_t>(n);
+  return n;
 }
 
 int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable) {
@@ -528,14 +641,14 @@ int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable)
     if (xirq && c.estado == estado_cpu::parado) c.estado = estado_cpu::ejecutando;
     return 0;
   }
-  int ciclos = ciclos_interrupcion_tras_wai;
+  int ciclos = ciclos_vector;
   if (c.estado != estado_cpu::esperando) {
     apilar_todo(c);
     ciclos = ciclos_interrupcion;
   }
   c.ccr |= ccr_i;
   if (xirq) c.ccr |= ccr_x;
-  c.pc = leer16(c, static_cast<std::uint16_t>(c.vectores + desplazamiento));
+  c.pc = leer_vector(c, desplazamiento);
   c.estado = estado_cpu::ejecutando;
   c.ciclos += static_cast<std::uint64_t>(ciclos);
   return 1;

@@ -3,12 +3,19 @@
 // through the bus, so the same core serves the board and velkosim.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+// The core's bus. A 256-byte page of plain memory (no side effect, no time) may be
+// given in `directo_leer` / `directo_escribir`: its bytes are then reached without a
+// call. Every other byte goes through `leer` and `escribir`, with the core's `fase`
+// saying in which E cycle of the instruction the access falls.
 struct bus6811 {
   void* ctx = nullptr;
   std::uint8_t (*leer)(void* ctx, std::uint16_t dir) = nullptr;
   void (*escribir)(void* ctx, std::uint16_t dir, std::uint8_t valor) = nullptr;
+  std::array<const std::uint8_t*, 256> directo_leer{};
+  std::array<std::uint8_t*, 256> directo_escribir{};
 };
 
 // CCR bits.
@@ -31,6 +38,10 @@ struct cpu6811 {
   estado_cpu estado = estado_cpu::ejecutando;
   std::uint16_t vectores = 0xFFC0;     // base of the vector table (0xBFC0 in bootstrap mode)
   std::uint32_t ilegales = 0;          // illegal opcode traps taken
+  // The E cycle of the instruction in progress, from 0 at its first opcode byte, in
+  // which the bus access being made falls (as the manual's cycle-by-cycle tables
+  // place it); set for the accesses that go through the bus's calls.
+  std::uint8_t fase = 0;
   bus6811 bus;
 };
 
@@ -42,12 +53,14 @@ inline std::uint16_t cpu_d(const cpu6811& c) { return static_cast<std::uint16_t>
 void cpu_reset(cpu6811& c, std::uint16_t pc);
 
 // Executes one instruction (or one idle cycle while waiting or stopped); returns its E cycles.
+// WAI returns the 12 cycles of its stacking; the 2 of its vector fetch come on waking.
 // Opcode 00 (TEST, special test mode only) traps as illegal, as it does in every other mode.
 int cpu_paso(cpu6811& c);
 
 // Takes the interrupt whose vector lies at `vectores` + `desplazamiento` if
 // `enmascarable` is false or the I bit is clear: stacks the registers (unless WAI
-// already did), sets I and jumps (12 E cycles, 3 after WAI, added to `ciclos`).
+// already did), sets I and jumps: 14 E cycles, 12 of stacking and 2 of vector fetch;
+// after WAI, whose step counted the stacking, the 2 of the fetch (added to `ciclos`).
 // Returns 1 when the interrupt was taken. XIRQ (desplazamiento 0x34) is masked by X
 // instead of I and sets both; while masked it still ends STOP, and execution goes on
 // after the STOP instruction.

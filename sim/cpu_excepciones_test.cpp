@@ -231,7 +231,7 @@ TEST_F(Nucleo, InterrupcionApilaPoneIYSalta) {
   EXPECT_EQ(cpu_interrumpir(c, 0x32, true), 1);
   EXPECT_EQ(c.pc, 0x3000);
   EXPECT_EQ(c.ccr, Z | I);
-  EXPECT_EQ(c.ciclos, 12u);
+  EXPECT_EQ(c.ciclos, 14u);
   EXPECT_EQ(pila(0x01FF), (std::vector<std::uint8_t>{0x00, 0xC0, 0x66, 0x55, 0x44, 0x33, 0x11, 0x22, Z}));
   EXPECT_EQ(cpu_interrumpir(c, 0x32, true), 0) << "I now masks it";
   EXPECT_EQ(c.sp, 0x01F6);
@@ -260,7 +260,7 @@ TEST_F(Nucleo, WaiApilaYEsperaHastaLaInterrupcion) {
   cargar(origen, {0x3E});
   c.sp = 0x01FF;
   c.a = 0x11; c.ccr = 0;
-  EXPECT_EQ(cpu_paso(c), 14);
+  EXPECT_EQ(cpu_paso(c), 12) << "the stacking; the vector is fetched on waking";
   EXPECT_EQ(c.estado, estado_cpu::esperando);
   EXPECT_EQ(c.sp, 0x01F6);
   EXPECT_EQ(mem.m[0x01FF], 0x01) << "stacked PC follows the WAI";
@@ -275,7 +275,44 @@ TEST_F(Nucleo, WaiApilaYEsperaHastaLaInterrupcion) {
   EXPECT_EQ(c.estado, estado_cpu::ejecutando);
   EXPECT_EQ(c.sp, 0x01F6) << "nothing stacked twice";
   EXPECT_EQ(c.pc, 0x3000);
-  EXPECT_LT(c.ciclos - antes, 12u) << "the registers were already stacked";
+  EXPECT_EQ(c.ciclos - antes, 2u) << "the registers were already stacked: the vector fetch alone";
+}
+
+// Every way into a handler, in E cycles from the first of the entry (or of the WAI)
+// to the handler's first fetch: SWI, an illegal opcode and an interrupt between two
+// instructions take 14, twelve stacking and two fetching the vector; a WAI woken
+// after n idle cycles takes 14 + n, two of them on waking.
+TEST_F(Nucleo, EntradaALaRutinaEnCiclosDelManual) {
+  const struct {
+    const char* nombre;
+    std::vector<std::uint8_t> codigo;  // one instruction, or none
+    int en_espera;                     // idle steps before the interrupt
+    bool interrupcion;
+    std::uint64_t ciclos;
+  } casos[] = {
+      {"SWI", {0x3F}, 0, false, 14},
+      {"illegal opcode", {0x41}, 0, false, 14},
+      {"interrupt between instructions", {}, 0, true, 14},
+      {"WAI woken at once", {0x3E}, 0, true, 14},
+      {"WAI woken after 1 idle cycle", {0x3E}, 1, true, 15},
+      {"WAI woken after 50 idle cycles", {0x3E}, 50, true, 64},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    cpu_reset(c, origen);
+    cargar(origen, k.codigo);
+    for (std::uint16_t v : {0xFFF2, 0xFFF6, 0xFFF8}) vector(v, 0x3000);  // IRQ, SWI, illegal
+    c.sp = 0x01FF;
+    c.ccr = 0;
+    if (!k.codigo.empty()) cpu_paso(c);
+    for (int i = 0; i < k.en_espera; ++i) cpu_paso(c);
+    if (k.interrupcion) {
+      EXPECT_EQ(cpu_interrumpir(c, 0x32, true), 1);
+    }
+    EXPECT_EQ(c.pc, 0x3000);
+    EXPECT_EQ(c.sp, 0x01F6) << "nine bytes stacked, once";
+    EXPECT_EQ(c.ciclos, k.ciclos);
+  }
 }
 
 TEST_F(Nucleo, ResetDejaElEstadoInicial) {

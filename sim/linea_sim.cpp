@@ -14,7 +14,7 @@
 #include "platform/cableado.h"
 #include "sim/mundo_placa.h"
 #include "sim/opciones.h"
-#include "sim/panel.h"
+#include "sim/abridor_panel.h"
 #include "sim/panel_estado.h"
 #include "sim/placa.h"
 #include "sim/vcd.h"
@@ -95,8 +95,10 @@ class linea_sim final : public linea {
   // The panel's actions reach the board as scenario events do, at the moment they arrive.
   // Returns the line that tells the user where the page is, or why there is none.
   std::string abrir_panel(int puerto) {
+    abridor_panel abrir = abridor_panel_vigente();
+    if (!abrir) return "sim: panel: este programa no sirve la página; la placa sigue sin panel";
     std::string direccion, error;
-    panel_ = panel_abrir(
+    panel_ = abrir(
         puerto, tablon_,
         [this](const suceso& s) {
           std::lock_guard lk(m_);
@@ -386,7 +388,7 @@ class linea_sim final : public linea {
 
   // The panel reads only the tablon; it goes first when the line closes.
   tablon_panel tablon_;
-  panel_abierto panel_;
+  std::unique_ptr<panel_servido> panel_;
 };
 
 }  // namespace

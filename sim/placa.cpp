@@ -58,7 +58,19 @@ std::uint8_t leer_portd(placa& p) {
   return v;
 }
 
+// A register or EEPROM access lands in its own E cycle of the instruction (the core
+// says which): the board's time and the timer live up to it first, so that a TCNT
+// read gives the count of that cycle and a TOCx write compares from it on.
+void al_ciclo_del_acceso(placa& p) {
+  if (!p.en_instruccion || p.cpu.fase <= p.ciclos_vividos) return;
+  const std::uint64_t d = p.cpu.fase - p.ciclos_vividos;
+  p.ciclos_vividos = p.cpu.fase;
+  p.ciclos += d;
+  temporizador_avanzar(p.t, d);
+}
+
 std::uint8_t leer_registro(placa& p, std::uint8_t r) {
+  al_ciclo_del_acceso(p);
   instante t = placa_ahora(p);
   if (temporizador_registro(r)) return temporizador_leer(p.t, r);
   switch (r) {
@@ -92,6 +104,7 @@ void escribir_hprio(placa& p, std::uint8_t v) {
 }
 
 void escribir_registro(placa& p, std::uint8_t r, std::uint8_t v) {
+  al_ciclo_del_acceso(p);
   instante t = placa_ahora(p);
   traza_direccion(p.tr, t, "write", registros_inicio + r, v);
   if (temporizador_registro(r)) {
@@ -172,9 +185,13 @@ void reset_cop(placa& p) {
 // COP and the interrupt that the chip serves first, if any.
 void paso_programa(placa& p) {
   const bool parado = p.cpu.estado == estado_cpu::parado;
+  p.en_instruccion = !parado;
+  p.ciclos_vividos = 0;
   const auto n = static_cast<std::uint64_t>(cpu_paso(p.cpu));
-  p.ciclos += n;
-  if (!parado) temporizador_avanzar(p.t, n);
+  p.en_instruccion = false;
+  const std::uint64_t resto = n - p.ciclos_vividos;  // lived by the accesses already
+  p.ciclos += resto;
+  if (!parado) temporizador_avanzar(p.t, resto);
   notar_pines(p);  // the compares may have moved port A pins
   if (p.t.cop_vencido) {
     p.t.cop_vencido = false;
@@ -344,7 +361,10 @@ std::uint8_t placa_leer(placa& p, std::uint16_t dir) {
   if (dir < ram_tam) return p.ram[dir];
   if (dir >= registros_inicio && dir < registros_inicio + registros_tam)
     return leer_registro(p, static_cast<std::uint8_t>(dir - registros_inicio));
-  if (eeprom_contiene(dir)) return eeprom_leer(p.e, dir, placa_ahora(p));
+  if (eeprom_contiene(dir)) {
+    al_ciclo_del_acceso(p);
+    return eeprom_leer(p.e, dir, placa_ahora(p));
+  }
   if (dir >= vectores_arranque && dir <= 0xBFFF) return leer_vector(dir);
   return 0xFF;
 }
@@ -355,6 +375,7 @@ void placa_escribir(placa& p, std::uint16_t dir, std::uint8_t valor) {
   } else if (dir >= registros_inicio && dir < registros_inicio + registros_tam) {
     escribir_registro(p, static_cast<std::uint8_t>(dir - registros_inicio), valor);
   } else if (eeprom_contiene(dir)) {
+    al_ciclo_del_acceso(p);
     eeprom_escribir(p.e, dir, valor, placa_ahora(p));
   }
 }

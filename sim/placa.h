@@ -57,6 +57,11 @@ struct placa {
 
   std::uint64_t ciclos = 0;  // E cycles since the line opened
 
+  // While the core runs an instruction: the cycles of it that the board's time and
+  // the timer have already lived, brought up to each register access's own cycle.
+  bool en_instruccion = false;
+  std::uint8_t ciclos_vividos = 0;
+
   // Idle loops are skipped unless `saltar` is off (a benchmark's baseline does that).
   bool saltar = true;
   std::uint64_t ocio_hasta = 0;       // the chip stays idle by itself until this cycle; 0: busy

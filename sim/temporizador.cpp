@@ -206,8 +206,13 @@ std::uint8_t temporizador_leer(temporizador& t, std::uint8_t reg) {
     case porta: return temporizador_porta(t);
     case reg_oc1m: return t.oc1m;
     case reg_oc1d: return t.oc1d;
-    case reg_tcnt: return alto(temporizador_tcnt(t));
-    case reg_tcnt + 1: return bajo(temporizador_tcnt(t));
+    case reg_tcnt: {
+      const std::uint16_t v = temporizador_tcnt(t);
+      t.tcnt_bajo_retenido = bajo(v);
+      t.tcnt_retenido_en = t.ciclos + 1;
+      return alto(v);
+    }
+    case reg_tcnt + 1: return t.ciclos == t.tcnt_retenido_en ? t.tcnt_bajo_retenido : bajo(temporizador_tcnt(t));
     case reg_tctl1: return t.tctl1;
     case reg_tctl2: return t.tctl2;
     case reg_tmsk1: return t.tmsk1;

@@ -69,6 +69,11 @@ struct temporizador {
   std::uint64_t cop_desde = 0;
   bool cop_vencido = false;  // timed out; the board resets the chip
 
+  // A read of TCNT's high byte holds its low byte for the next cycle, so that a
+  // double-byte read (whose low byte comes a cycle later) gives one count.
+  std::uint8_t tcnt_bajo_retenido = 0;
+  std::uint64_t tcnt_retenido_en = ~std::uint64_t{0};
+
   // The cycle after the last write to each TOCx: the first at which the comparator
   // can match the written value within the count that TCNT holds at the write.
   std::array<std::uint64_t, 5> toc_escrito{};

@@ -162,9 +162,10 @@ TEST_F(ProgramaEnPlaca, InterrupcionDeTOC2ConmutaPA6) {
   }
 }
 
-// TOC2 written with TCNT + K, the count that TCNT holds as the write comes: the
-// prologue takes 16 E cycles, so that TCNT is read as a count of E / 8 and E / 16
-// begins (LDD 5 + ADDD 4 cycles before the STD). The program notes when OC2F is set.
+// TOC2 written with TCNT + K. Each access lands in its bus cycle: TMSK2 is written
+// in cycle 9, TCNT read in cycle 19 (the LDD's fourth, its low byte held with the
+// high), TOC2's low byte written in cycle 29 (the STD's last). The program notes
+// when OC2F is set.
 const char* const prueba_toc2_en_cuenta = R"(
         .text
         ldx   #0x1000
@@ -184,11 +185,14 @@ TEST_F(ProgramaEnPlaca, TOC2EscritoConLaCuentaQueTCNTTodaviaTiene) {
   const struct {
     const char* nombre;
     int pr, k;
-    std::uint64_t igual;  // the cycle of the match: the STD comes at cycle 25
+    std::uint64_t igual;  // the cycle of the match
   } casos[] = {
-      {"E / 8: the next count, written in it", 2, 1, 26},
-      {"E / 16: the count read, written in it", 3, 0, 26},
-      {"E / 1: the count has moved on, a whole wrap later", 0, 0, 0x10000 + 16},
+      {"E / 8: the next count, written in it", 2, 1, 30},
+      {"E / 16: the count read, written in it", 3, 0, 30},
+      // From cycle 9 on, TCNT = 7 + cycle / 4: the read sees 11, the write lands in 14.
+      {"E / 4: three counts on, the count the write lands in, matched in it", 1, 3, 30},
+      {"E / 4: two counts on, gone by the write: a whole wrap later", 1, 2, (0x10000 + 13 - 7) * 4},
+      {"E / 1: the count has moved on, a whole wrap later", 0, 0, 0x10000 + 19},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -202,6 +206,36 @@ TEST_F(ProgramaEnPlaca, TOC2EscritoConLaCuentaQueTCNTTodaviaTiene) {
     // Seen by the BRCLR loop (7 cycles) at most one pass late, then the INC (6).
     EXPECT_GE(p.ciclos, c.igual);
     EXPECT_LE(p.ciclos, c.igual + 7 + 7 + 6);
+  }
+}
+
+// TCNT read at E / 1 from reset, where TCNT counts the cycles: each read gives the
+// count of its own bus cycle (the manual's cycle-by-cycle tables), and a double-byte
+// read the count of its high byte's cycle, the low byte held for the next.
+TEST_F(ProgramaEnPlaca, TCNTLeidoEnElCicloDeSuAcceso) {
+  const struct {
+    const char* nombre;
+    const char* lectura;  // leaves the count in D
+    std::uint16_t cuenta;
+  } casos[] = {
+      {"LDD ext: its fourth cycle", "ldd 0x100e", 3},
+      {"LDD ind,X after LDX #", "ldx #0x1000\n ldd 0x0e,x", 3 + 3},
+      {"LDD ind,Y after LDY #: the prefix adds a cycle", "ldy #0x1000\n ldd 0x0e,y", 4 + 4},
+      {"LDX ext", "ldx 0x100e\n xgdx", 3},
+      {"LDAB of the low byte alone", "ldx #0x1000\n clra\n ldab 0x0f,x", 3 + 2 + 3},
+      // The high byte read in cycle 255 ($00FF); the low byte, a cycle later, is the held $FF.
+      {"LDD as the low byte carries", "ldx #0x1000\n ldy #35\n1: dey\n bne 1b\n ldd 0x0e,x", 3 + 4 + 35 * 7 + 3},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    imagen_ram img;
+    ASSERT_TRUE(ensamblar(std::string("        .text\n        ") + c.lectura +
+                              "\n        std *0x80\n        ldaa #1\n        staa *0x82\n2:      bra 2b\n",
+                          img));
+    arrancar(img);
+    while (!p.ram[0x82] && p.ciclos < 2000) paso();
+    ASSERT_EQ(p.ram[0x82], 1) << "the program did not end";
+    EXPECT_EQ(ram16(0x80), c.cuenta);
   }
 }
 
@@ -240,10 +274,10 @@ TEST_F(ProgramaEnPlaca, InterrupcionDeTiempoRealACadaRitmo) {
       if (hasta_pc(0x60, 7 * periodo)) entradas.push_back(p.ciclos);
     ASSERT_EQ(entradas.size(), 5u);
     // The first at one period from reset, seen after the BRA it falls in (at most
-    // 2 cycles more), the interrupt entry (12) and the JMP of the pseudo-vector (3);
-    // then one each period.
-    EXPECT_GE(entradas[0], periodo + 15);
-    EXPECT_LE(entradas[0], periodo + 17);
+    // 2 cycles more), the interrupt entry (14, as SWI) and the JMP of the
+    // pseudo-vector (3); then one each period.
+    EXPECT_GE(entradas[0], periodo + 17);
+    EXPECT_LE(entradas[0], periodo + 19);
     for (std::size_t i = 1; i < entradas.size(); ++i) {
       EXPECT_GE(entradas[i] - entradas[i - 1], periodo - 3) << i;
       EXPECT_LE(entradas[i] - entradas[i - 1], periodo + 3) << i;

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -113,4 +116,73 @@ clientes_lentos::~clientes_lentos() {
   parar_ = true;
   hilo_.join();
   for (int s : fds_) ::close(s);
+}
+
+namespace {
+
+// A connection under way, without waiting for it: -1 when no socket could be had.
+int conectar_sin_esperar(int puerto) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(puerto));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+}  // namespace
+
+clientes_insistentes::clientes_insistentes(int puerto, int cuantos, std::string peticion,
+                                           std::chrono::milliseconds reapertura) {
+  hilo_ = std::thread([this, puerto, cuantos, peticion = std::move(peticion), reapertura] {
+    struct cliente {
+      int fd = -1;
+      bool por_enviar = false;
+      reloj::time_point vuelta{};  // when a dropped one comes back
+    };
+    std::vector<cliente> c(static_cast<std::size_t>(cuantos));
+    std::vector<pollfd> f(c.size());
+    const int espera = static_cast<int>(std::clamp<long>(reapertura.count() / 10, 1, 10));
+    char b[4096];
+    while (!parar_) {
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        if (c[i].fd < 0 && reloj::now() >= c[i].vuelta) {
+          c[i].fd = conectar_sin_esperar(puerto);
+          c[i].por_enviar = i % 2 == 1 && !peticion.empty();
+        }
+        f[i] = {c[i].fd, static_cast<short>(POLLIN | (c[i].por_enviar ? POLLOUT : 0)), 0};
+      }
+      if (::poll(f.data(), f.size(), espera) <= 0) continue;
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        if (c[i].fd < 0 || f[i].revents == 0) continue;
+        bool cerrada = (f[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        if (!cerrada && (f[i].revents & POLLIN)) {
+          ssize_t n = ::recv(c[i].fd, b, sizeof b, 0);
+          cerrada = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+        }
+        if (!cerrada && c[i].por_enviar && (f[i].revents & POLLOUT)) {
+          (void)!::send(c[i].fd, peticion.data(), peticion.size(), MSG_NOSIGNAL);
+          c[i].por_enviar = false;
+        }
+        if (cerrada) {
+          ::close(c[i].fd);
+          c[i].fd = -1;
+          c[i].vuelta = reloj::now() + reapertura;
+          ++reaperturas_;
+        }
+      }
+    }
+    for (cliente& x : c)
+      if (x.fd >= 0) ::close(x.fd);
+  });
+}
+
+clientes_insistentes::~clientes_insistentes() {
+  parar_ = true;
+  hilo_.join();
 }

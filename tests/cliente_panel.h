@@ -51,3 +51,21 @@ class clientes_lentos {
   std::atomic<int> abiertos_{0};
   std::thread hilo_;
 };
+
+// `cuantos` clients that never show the page's key and come back `reapertura` after
+// the server drops them: every other one sends `peticion`, the rest nothing. They run from a thread of their own until they go.
+class clientes_insistentes {
+ public:
+  clientes_insistentes(int puerto, int cuantos, std::string peticion, std::chrono::milliseconds reapertura);
+  ~clientes_insistentes();
+  clientes_insistentes(const clientes_insistentes&) = delete;
+  clientes_insistentes& operator=(const clientes_insistentes&) = delete;
+
+  // How many times one of them was dropped and came back.
+  long reaperturas() const { return reaperturas_; }
+
+ private:
+  std::atomic<bool> parar_{false};
+  std::atomic<long> reaperturas_{0};
+  std::thread hilo_;
+};

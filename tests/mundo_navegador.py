@@ -2,7 +2,8 @@
 """The robot world on the board panel, in a real headless Chromium, end to end:
 intvelko runs the shipped line follower on the shipped track with the panel; the
 test sees the world drawn beside the board (floor, line, robot, its two sensors)
-and the robot moving, saves a screenshot, mundo.png, in the folder given, then
+and the robot moving, and every part of both within reach at widths from 320
+to 2560 px, saves a screenshot, mundo.png, in the folder given, then
 drags the robot off the track, puts everything back with REINICIAR, turns the robot
 by its ring and clears the trail, and sees each in the board's trace and on the page.
 
@@ -105,6 +106,32 @@ def arrastrar(driver, elemento, dx, dy, pasos=8):
     cadena.release().perform()
 
 
+def al_alcance(driver):
+    """At every width the board and the world lie inside the page's scrollable area: a
+    part left of or above the page's origin, or past its scroll size, cannot be reached."""
+    fuera_js = """
+        const ancho = document.documentElement.scrollWidth, alto = document.documentElement.scrollHeight;
+        const fuera = [];
+        for (const e of document.querySelectorAll('#placa, #placa *, #vista-mundo, #vista-mundo *')) {
+            const c = e.getBoundingClientRect();
+            if (!c.width || !c.height) continue;
+            const x0 = c.left + scrollX, y0 = c.top + scrollY, x1 = c.right + scrollX, y1 = c.bottom + scrollY;
+            if (x0 < -0.5 || y0 < -0.5 || x1 > ancho + 0.5 || y1 > alto + 0.5)
+                fuera.push([e.id || e.className.baseVal || e.className || e.tagName, Math.round(x0), Math.round(y0),
+                            Math.round(x1), Math.round(y1)]);
+        }
+        return { fuera: fuera.slice(0, 5), cuantos: fuera.length, ancho: ancho, ventana: innerWidth };"""
+    try:
+        for ancho in (320, 400, 721, 800, 900, 970, 1024, 1366, 2560):
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": ancho, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+            esperar("a %d px viewport" % ancho, lambda: driver.execute_script("return innerWidth") == ancho)
+            r = driver.execute_script(fuera_js)
+            assert not r["cuantos"], "at %d px, %d parts out of reach, such as %r" % (ancho, r["cuantos"], r["fuera"])
+    finally:
+        driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def main():
     programa, salida = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as carpeta:
@@ -128,6 +155,7 @@ def main():
             sensores = driver.find_elements(By.CSS_SELECTOR, "#mapa .m-sensor")
             assert [s.get_attribute("id") for s in sensores] == ["sensor-3", "sensor-4"], sensores
             assert driver.find_element(By.ID, "vista-mundo").location["x"] > driver.find_element(By.ID, "placa").location["x"]
+            al_alcance(driver)
 
             # Driving: the page follows the trace's poses, and the line sensors come on by turns.
             esperar("the robot moving on the page", lambda: not cerca(pose_en_la_pagina(driver), INICIO, 5))

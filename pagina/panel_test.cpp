@@ -3,7 +3,7 @@
 // write, actions that reach the chip's pins in the order the page sent them, the
 // latches every page shares, and a server that streams, slow clients and a close
 // never hold up.
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -21,7 +22,7 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
 #include "tests/cliente_panel.h"
 #include "tests/temporal.h"
@@ -41,6 +42,7 @@ class Panel : public testing::Test {
   int puerto = 0;
 
   void abrir(const std::string& opciones) {
+    panel_servir_placas_simuladas();
     std::string error;
     l = abrir_linea_sim(opciones, imagen_servidor.data(), rx, error, &aviso);
     ASSERT_TRUE(l) << error;
@@ -117,7 +119,8 @@ TEST_F(Panel, ServesTheBoardPageSelfContained) {
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
   EXPECT_NE(r->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
-  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource"})
+  // The program editor is in the page itself.
+  for (const char* s : {"SALIDA ", "MOTOR ", "ENTRADA ", "<svg", "EventSource", "CodeMirror.defineSimpleMode"})
     EXPECT_NE(r->body.find(s), std::string::npos) << s;
   // Nothing fetched from elsewhere: no external script, style sheet or font.
   for (const char* s : {"<script src", "<link", "@import", "url(http"})
@@ -456,14 +459,31 @@ TEST_F(Panel, StreamsBeyondTheBoundAreRefusedClearly) {
   EXPECT_NE(visto.find("\"entradas\":[0,0,0,0,0,1,0,0]"), std::string::npos) << visto;
 }
 
-// Past the bound on open connections a new one is answered 503 in words and closed
+// Past the bound on open connections a new one takes the place of the oldest that
+// has not shown the key; when every one has, it is answered 503 in words and closed
 // at once, rather than queued behind the others; a freed place is taken again.
 TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
-  const std::size_t limite = limites_conexiones{}.conexiones;
+  const int limite = static_cast<int>(limites_conexiones{}.conexiones);
   {
-    clientes_lentos callados(puerto, static_cast<int>(limite), "", 100ms);
-    ASSERT_EQ(callados.abiertos(), static_cast<int>(limite));
+    clientes_lentos callados(puerto, limite, "", 100ms);
+    ASSERT_EQ(callados.abiertos(), limite);
     std::this_thread::sleep_for(200ms);  // every one accepted by now
+    conexion_panel otra(puerto);
+    ASSERT_TRUE(otra.enviar(peticion_get(puerto, "/accion?t=" + token)));
+    std::string r = otra.leer_hasta("\r\n\r\n", 5s);
+    EXPECT_EQ(r.rfind("HTTP/1.1 405 ", 0), 0u) << r;
+    auto hasta = std::chrono::steady_clock::now() + 1s;
+    while (callados.abiertos() == limite && std::chrono::steady_clock::now() < hasta)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(callados.abiertos(), limite - 1);  // one gave way, at once (their time is 2 s)
+  }
+  {
+    std::vector<std::unique_ptr<conexion_panel>> con_clave;
+    for (int i = 0; i < limite; ++i) {
+      con_clave.push_back(std::make_unique<conexion_panel>(puerto));
+      ASSERT_TRUE(con_clave.back()->enviar(peticion_get(puerto, "/accion?t=" + token)));
+    }
+    for (auto& c : con_clave) ASSERT_NE(c->leer_hasta("\r\n\r\n", 5s).find(" 405 "), std::string::npos);
     conexion_panel otra(puerto);
     std::string r = otra.leer_hasta("\n\n", 1s);
     EXPECT_EQ(r.rfind("HTTP/1.1 503 ", 0), 0u) << r;
@@ -474,6 +494,74 @@ TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
   auto r = accion("entrada 7 on");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 204);
+}
+
+// Strangers cannot crowd the page out: with 200 clients that never show the key
+// filling the server's places and coming back within 50 ms of each drop, the page's
+// stream stays open and its actions, each on a new connection, are still answered.
+TEST_F(Panel, KeyedRequestsAreAnsweredUnderAFloodOfKeylessConnections) {
+  conexion_panel flujo(puerto);
+  ASSERT_TRUE(flujo.enviar(peticion_get(puerto, "/estado?t=" + token)));
+  ASSERT_NE(flujo.leer_hasta("data: ", 5s).find("data: "), std::string::npos);
+
+  constexpr int acciones = 40;
+  std::vector<std::chrono::steady_clock::duration> tardanzas;
+  {
+    clientes_insistentes multitud(puerto, 200, peticion_get(puerto, "/"), 50ms);
+    auto hasta = std::chrono::steady_clock::now() + 10s;
+    while (multitud.reaperturas() < 400 && std::chrono::steady_clock::now() < hasta)
+      std::this_thread::sleep_for(10ms);
+    ASSERT_GE(multitud.reaperturas(), 400);  // the server is full and turning them over
+    for (int n = 1; n <= acciones; ++n) {
+      SCOPED_TRACE(n);
+      auto antes = std::chrono::steady_clock::now();
+      auto r = accion(n % 2 ? "entrada 2 on" : "entrada 2 off");
+      tardanzas.push_back(std::chrono::steady_clock::now() - antes);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 204);
+    }
+  }
+  std::sort(tardanzas.begin(), tardanzas.end());
+  EXPECT_LE(tardanzas[tardanzas.size() / 2], 50ms);
+  EXPECT_LE(tardanzas.back(), 2s);
+  EXPECT_EQ(leer(0x1003), 0xFF);
+  EXPECT_FALSE(flujo.colgada_en(100ms));  // the page's own stream was never pushed out
+}
+
+// A request that names two hosts, or gives its body two lengths, is refused and its
+// connection closed; it changes nothing. Repeating the same length is no conflict.
+TEST_F(Panel, RequestsWithDoubledHostOrConflictingLengthsAreRefused) {
+  const std::string anfitrion = "Host: 127.0.0.1:" + std::to_string(puerto) + "\r\n";
+  const std::string resto = "Origin: " + base + "\r\nContent-Type: text/plain\r\n";
+  const std::string cuerpo = "entrada 1 on";
+  const std::string largo = "Content-Length: " + std::to_string(cuerpo.size()) + "\r\n";
+  const std::string linea = "POST /accion?t=" + token + " HTTP/1.1\r\n";
+  const struct {
+    const char* que;
+    std::string cabeceras;
+    int estado;
+  } casos[] = {
+      {"two equal hosts", anfitrion + anfitrion + resto + largo, 400},
+      {"a second, foreign host", anfitrion + "Host: ataque.example\r\n" + resto + largo, 400},
+      {"two differing lengths", anfitrion + resto + largo + "Content-Length: 3\r\n", 400},
+      {"a shorter length first", anfitrion + resto + "Content-Length: 3\r\n" + largo, 400},
+      {"a list of differing lengths", anfitrion + resto + "Content-Length: 12, 3\r\n", 400},
+      {"a list after a length", anfitrion + resto + largo + "Content-Length: 12, 13\r\n", 400},
+      {"the same length twice", anfitrion + resto + largo + largo, 204},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.que);
+    conexion_panel x(puerto);
+    ASSERT_TRUE(x.enviar(linea + c.cabeceras + "\r\n" + cuerpo));
+    std::string r = x.leer_hasta("\r\n\r\n", 5s);
+    EXPECT_EQ(r.rfind("HTTP/1.1 " + std::to_string(c.estado) + " ", 0), 0u) << r;
+    if (c.estado == 400) {
+      EXPECT_TRUE(x.colgada_en(2s));
+      EXPECT_EQ(leer(0x1003), 0xFF);  // input 1 was never pressed
+    } else {
+      EXPECT_EQ(leer(0x1003), 0xFE);
+    }
+  }
 }
 
 // Every answer tells the browser not to guess its type, refusals included.
@@ -520,6 +608,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
   int ocupado = ntohs(a.sin_port);
 
+  panel_servir_placas_simuladas();
   receptor_prueba rx;
   std::string error, aviso;
   auto l = abrir_linea_sim("cargada,panel=" + std::to_string(ocupado), imagen_servidor.data(), rx, error, &aviso);

@@ -1,6 +1,7 @@
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +15,7 @@
 
 #include "panel_html.h"
 #include "platform/azar.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 struct panel_web {
   panel_web() : servidor(limites_conexiones{}) {}
@@ -75,6 +76,27 @@ bool iguales(const std::string& a, const std::string& b) {
   unsigned char d = 0;
   for (std::size_t i = 0; i < a.size(); ++i) d |= static_cast<unsigned char>(a[i] ^ b[i]);
   return d == 0;
+}
+
+// One Host, and one length of the body however many times it is given: a request
+// that two readers could frame or address differently is not one to act on.
+bool bien_formada(const httplib::Request& req) {
+  if (req.get_header_value_count("Host") > 1) return false;
+  std::string largo;
+  bool visto = false;
+  std::size_t n = req.get_header_value_count("Content-Length");
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string v = req.get_header_value("Content-Length", i);
+    for (std::size_t a = 0, b; a <= v.size(); a = b + 1) {
+      b = std::min(v.find(',', a), v.size());
+      std::size_t i0 = v.find_first_not_of(" \t", a), i1 = v.find_last_not_of(" \t", b - 1);
+      std::string uno = i0 < b ? v.substr(i0, i1 - i0 + 1) : "";
+      if (!visto) largo = uno;
+      visto = true;
+      if (uno != largo) return false;
+    }
+  }
+  return true;
 }
 
 bool admitida(const panel_web& p, const httplib::Request& req) {
@@ -221,7 +243,18 @@ void servir_estado(panel_web& p, httplib::Response& res) {
 void rutas(panel_web& p) {
   httplib::Server& s = p.servidor;
   s.set_pre_routing_handler([&p](const httplib::Request& req, httplib::Response& res) {
-    if (admitida(p, req)) return httplib::Server::HandlerResponse::Unhandled;
+    if (!bien_formada(req)) {
+      // Its body, if any, is left unread: the connection cannot go on.
+      p.servidor.cerrar_tras_respuesta();
+      res.status = 400;
+      res.set_header("Connection", "close");
+      res.set_content("petición ambigua\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (admitida(p, req)) {
+      p.servidor.clave_vista();
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     res.status = 403;
     res.set_content("prohibido\n", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
@@ -307,3 +340,21 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
   while (!s.is_running() && !p->terminado) std::this_thread::sleep_for(1ms);
   return p;
 }
+
+namespace {
+
+struct panel_en_marcha final : panel_servido {
+  panel_abierto p;
+};
+
+std::unique_ptr<panel_servido> abrir_para_placa(int puerto, tablon_panel& tablon, receptor_acciones acciones,
+                                                std::string& direccion, std::string& error) {
+  auto m = std::make_unique<panel_en_marcha>();
+  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error);
+  if (!m->p) return nullptr;
+  return m;
+}
+
+}  // namespace
+
+void panel_servir_placas_simuladas() { fijar_abridor_panel(abrir_para_placa); }

@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include <httplib.h>
 
 struct limites_conexiones {
-  std::size_t conexiones = 128;  // open at once; one more is answered 503 and closed
+  // Open at once. One more takes the place of the oldest connection that has not sent
+  // a request with the page's key; when every one has, it is answered 503 and closed.
+  std::size_t conexiones = 128;
   // From the moment the server waits for a request (a new connection, or the end of
   // the previous answer) until its last byte, headers and body.
   std::chrono::milliseconds plazo_peticion{2000};
@@ -33,13 +36,25 @@ class servidor_panel final : public httplib::Server {
   // new ones; `stop` then ends the server.
   void cortar_conexiones();
 
+  // From a request's handler, about the connection that carries it: it showed the
+  // page's key, so a crowd of strangers never pushes it out; and it ends once this
+  // answer is out (a request whose framing cannot be trusted leaves nothing to read on).
+  void clave_vista();
+  void cerrar_tras_respuesta();
+
  private:
   bool process_and_close_socket(socket_t s) override;
   bool entrar(socket_t s);
   void salir(socket_t s);
 
+  struct conexion {
+    std::uint64_t llegada;   // the order connections came in
+    bool con_clave = false;  // has sent a keyed request
+  };
+
   const limites_conexiones limites_;
   std::mutex m_;
-  std::set<socket_t> abiertas_;  // under m_
-  bool cortadas_ = false;   // under m_
+  std::map<socket_t, conexion> abiertas_;  // under m_
+  std::uint64_t llegadas_ = 0;             // under m_
+  bool cortadas_ = false;                  // under m_
 };

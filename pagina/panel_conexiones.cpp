@@ -1,4 +1,4 @@
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 #include <cstring>
 #include <functional>
@@ -64,6 +64,11 @@ class flujo_socket final : public httplib::Stream {
 // Set while a connection is handled in the accepting thread because no thread of
 // its own could be had: it is refused at once, so that accepting goes on.
 thread_local bool sin_hilo = false;
+
+// The connection that this thread serves, for the handlers' word about it.
+constexpr socket_t ninguna = INVALID_SOCKET;
+thread_local socket_t en_curso = ninguna;
+thread_local bool cerrar_en_curso = false;
 
 // A thread for each connection. Finished threads are joined as new ones start, and
 // all of them when the server stops.
@@ -136,10 +141,28 @@ servidor_panel::servidor_panel(limites_conexiones l) : limites_(l) {
 
 bool servidor_panel::entrar(socket_t s) {
   std::lock_guard lk(m_);
-  if (cortadas_ || abiertas_.size() >= limites_.conexiones) return false;
-  abiertas_.insert(s);
+  if (cortadas_) return false;
+  if (abiertas_.size() >= limites_.conexiones) {
+    // The oldest stranger gives way. Its thread wakes to a cut socket and ends; it is
+    // out of the set already, so its place is this one's now.
+    auto vieja = abiertas_.end();
+    for (auto i = abiertas_.begin(); i != abiertas_.end(); ++i)
+      if (!i->second.con_clave && (vieja == abiertas_.end() || i->second.llegada < vieja->second.llegada)) vieja = i;
+    if (vieja == abiertas_.end()) return false;
+    red_cortar(vieja->first);
+    abiertas_.erase(vieja);
+  }
+  abiertas_.emplace(s, conexion{++llegadas_});
   return true;
 }
+
+void servidor_panel::clave_vista() {
+  std::lock_guard lk(m_);
+  auto i = abiertas_.find(en_curso);
+  if (i != abiertas_.end()) i->second.con_clave = true;
+}
+
+void servidor_panel::cerrar_tras_respuesta() { cerrar_en_curso = true; }
 
 void servidor_panel::salir(socket_t s) {
   {
@@ -159,7 +182,7 @@ void servidor_panel::ampliar_cola() {
 void servidor_panel::cortar_conexiones() {
   std::lock_guard lk(m_);
   cortadas_ = true;
-  for (socket_t s : abiertas_) red_cortar(s);
+  for (const auto& [s, c] : abiertas_) red_cortar(s);
 }
 
 bool servidor_panel::process_and_close_socket(socket_t s) {
@@ -175,13 +198,16 @@ bool servidor_panel::process_and_close_socket(socket_t s) {
     return false;
   }
   flujo_socket f(s, limites_.plazo_escritura);
+  en_curso = s;
+  cerrar_en_curso = false;
   for (std::size_t n = 1;; ++n) {
     f.plazo_lectura = reloj::now() + limites_.plazo_peticion;
     bool cerrada = false;
     bool ultima = n >= limites_.peticiones_por_conexion;
     // A request that came too slowly ends the connection even when it was answered 400.
-    if (!process_request(f, ultima, cerrada, nullptr) || cerrada || ultima || f.vencida) break;
+    if (!process_request(f, ultima, cerrada, nullptr) || cerrada || ultima || f.vencida || cerrar_en_curso) break;
   }
+  en_curso = ninguna;
   salir(s);
   return true;
 }
