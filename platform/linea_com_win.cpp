@@ -159,8 +159,7 @@ class linea_com final : public linea {
  public:
   linea_com(std::string nombre, HANDLE h, HANDLE propio, const ajustes_com& guardados, HANDLE parar,
             receptor_linea& r)
-      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r),
-        h_urgente_(h) {
+      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r) {
     escritura_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     hilo_ = std::thread([this] { recibir(); });
   }
@@ -225,30 +224,42 @@ class linea_com final : public linea {
     std::lock_guard<std::mutex> l(cierre_);
     if (cerrada_) return;
     cerrada_ = true;
-    h_urgente_ = INVALID_HANDLE_VALUE;
-    EscapeCommFunction(h_, CLRDTR);
-    SetEvent(parar_);
-    if (hilo_.joinable()) hilo_.join();
-    PurgeComm(h_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    // The settings go back as they were found, but for DTR and RTS, which stay low:
-    // giving back a raised DTR would reset the board.
-    DCB d = guardados_.dcb;
-    d.fDtrControl = DTR_CONTROL_DISABLE;
-    d.fRtsControl = RTS_CONTROL_DISABLE;
-    SetCommState(h_, &d);
-    SetCommTimeouts(h_, &guardados_.plazos);
+    devolver_puerto();
     CloseHandle(h_);
     if (propio_ != INVALID_HANDLE_VALUE) CloseHandle(propio_);
     CloseHandle(parar_);
     CloseHandle(escritura_.hEvent);
   }
 
+  // From the console's control handler (Ctrl-C, the window closed), in a thread of its
+  // own that the system starts while the foreground may be using the port, just before
+  // the process ends: the port given back as cerrar() gives it, in silence. The
+  // handles go with the process: the foreground may be in a call on one.
   void cerrar_urgente() noexcept override {
-    HANDLE h = h_urgente_.load();
-    if (h != INVALID_HANDLE_VALUE) EscapeCommFunction(h, CLRDTR);
+    std::lock_guard<std::mutex> l(cierre_);
+    if (cerrada_) return;
+    cerrada_ = true;
+    aviso_perdida_ = true;  // a write or read that fails from here on is not a lost port
+    muda_ = true;
+    devolver_puerto();
   }
 
  private:
+  // DTR low, the receive thread ended, what is queued dropped, and the settings back as
+  // they were found, but for DTR and RTS, which stay low: giving back a raised DTR
+  // would reset the board.
+  void devolver_puerto() {
+    EscapeCommFunction(h_, CLRDTR);
+    SetEvent(parar_);
+    if (hilo_.joinable()) hilo_.join();
+    PurgeComm(h_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    DCB d = guardados_.dcb;
+    d.fDtrControl = DTR_CONTROL_DISABLE;
+    d.fRtsControl = RTS_CONTROL_DISABLE;
+    SetCommState(h_, &d);
+    SetCommTimeouts(h_, &guardados_.plazos);
+  }
+
   // The port's state. Reading it clears the port's error flags, so that whichever
   // thread reads them, they are kept until the receive thread takes them
   // (tomar_errores): a BREAK seen by the foreground is not lost.
@@ -438,7 +449,6 @@ class linea_com final : public linea {
   OVERLAPPED escritura_{};  // foreground only
   std::uint8_t datos_[256];  // the receive thread's
   std::atomic<unsigned> baudios_{baudios_iniciales};
-  std::atomic<HANDLE> h_urgente_;
   std::atomic<DWORD> errores_vistos_{0};  // the port's error flags, not yet taken
   std::atomic<bool> muda_{false};
   std::atomic<bool> aviso_perdida_{false};

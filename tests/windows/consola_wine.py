@@ -14,11 +14,14 @@ import re
 import shutil
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import terminal_pty  # noqa: E402
+
+import placa_falsa_wine  # noqa: E402  (the fake board on a pseudo-terminal)
 
 BUILD_WIN, FUENTES = sys.argv[1], sys.argv[2]
 WINE_SH = os.path.join(FUENTES, "tests", "windows", "wine.sh")
@@ -130,6 +133,43 @@ class Consola(unittest.TestCase):
             c.esperar(b"Fin del programa")
             self.assertEqual(c.estado(), 0)
             self.assertNotRegex(c.crudo(), rb"\x1b\[9[0-7]m", "no colour with NO_COLOR")
+        finally:
+            c.cerrar()
+
+    def test_control_c_devuelve_el_puerto(self):
+        # Ctrl-C in a run on a COM port (the fake board's pseudo-terminal): before the
+        # process ends, the port's settings are given back as they were found, as on
+        # the normal way out.
+        placa = placa_falsa_wine.PlacaFalsa()
+        try:
+            placa_falsa_wine.mapear(placa.ruta)
+            antes = termios.tcgetattr(placa.esclavo)
+            c = ConsolaWine(self.dir, ["-com1", "largo.vlk"], {"INTVELKO_COM1": "COM5"})
+            try:
+                c.esperar(b"Linea 1: ESPERA(1);")
+                self.assertNotEqual(termios.tcgetattr(placa.esclavo)[4:6], antes[4:6],
+                                    "the program sets the port's rate while it runs")
+                c.escribir(b"\x03")
+                self.assertIsNotNone(c.estado(30), "Ctrl-C ends the program")
+                self.assertEqual(termios.tcgetattr(placa.esclavo)[4:6], antes[4:6])
+                self.assertNotIn(b"Se ha perdido el puerto", c.texto())
+            finally:
+                c.cerrar()
+        finally:
+            placa.cerrar()
+            dosdevices = os.path.join(PREFIJO, "dosdevices", placa_falsa_wine.PUERTO)
+            if os.path.islink(dosdevices):
+                os.unlink(dosdevices)
+
+    def test_edicion_rapida_apagada_y_devuelta(self):
+        # The keyboard's own case on a console: QuickEdit off while it is taken, the
+        # console's mode as it was afterwards (it skips where there is no console).
+        c = ConsolaWine(self.dir, ["--gtest_color=no", "--gtest_filter=ModoEntrada.ConsolaSinEdicionRapidaYDevuelta"], {},
+                        programa="intvelko_tests.exe")
+        try:
+            self.assertEqual(c.estado(), 0, c.texto())
+            self.assertIn(b"[PASSED]1test.", c.texto())
+            self.assertNotIn(b"SKIPPED", c.texto())
         finally:
             c.cerrar()
 
