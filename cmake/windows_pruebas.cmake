@@ -55,13 +55,14 @@ if(INTVELKO_WINE AND INTVELKO_PYTHON)
   add_test(NAME wine.placa_falsa
            COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/placa_falsa_wine.py
                    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(wine.placa_falsa PROPERTIES TIMEOUT 600 LABELS wine)
+  # It and wine.consola map COM5 of the one prefix to a fake board of their own.
+  set_tests_properties(wine.placa_falsa PROPERTIES TIMEOUT 600 LABELS wine RESOURCE_LOCK com5_wine)
 endif()
 if(INTVELKO_WINE AND INTVELKO_PYTHON)
   add_test(NAME wine.consola
            COMMAND ${INTVELKO_PYTHON} ${CMAKE_SOURCE_DIR}/tests/windows/consola_wine.py
                    ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
-  set_tests_properties(wine.consola PROPERTIES TIMEOUT 600 LABELS wine)
+  set_tests_properties(wine.consola PROPERTIES TIMEOUT 600 LABELS wine RESOURCE_LOCK com5_wine)
 endif()
 # Debian's wine64 alone, with no `wine` command on PATH: found, and run.
 if(INTVELKO_WINE)

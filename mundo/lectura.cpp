@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "mundo/mundo.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -365,7 +366,7 @@ bool mundo_analizar(const std::string& texto, const std::string& nombre, descrip
 }
 
 bool mundo_leer(const std::string& ruta, descripcion_mundo& d, std::string& error) {
-  std::ifstream f(ruta, std::ios::binary);
+  std::ifstream f(ruta_utf8(ruta), std::ios::binary);
   if (!f) {
     error = ruta + ": no se puede abrir: " + std::strerror(errno);
     return false;

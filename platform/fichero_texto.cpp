@@ -1,4 +1,5 @@
 #include "platform/fichero_texto.h"
+#include "platform/ruta.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +61,11 @@ int byte_crudo(fichero_texto* f, char* c) {
 
 fichero_texto* ft_abrir(const char* nombre) {
   int fd;
+#ifdef _WIN32
+  do fd = _wopen(ruta_utf8(nombre).c_str(), modo_lectura);
+#else
   do fd = open(nombre, modo_lectura);
+#endif
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   auto* f = new (std::nothrow) fichero_texto;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/fichero_temporal.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool empieza(const std::string& linea, const char* tipo) { return linea.compare(
 // The whole file, or false when it cannot be read or is too long to be an S19 image.
 bool leer_entero(const std::string& nombre, std::string& texto) {
   // stdio, not iostreams: a file that cannot be read (a folder, say) is the reader's to report.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(nombre.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(abrir_fichero(nombre, "rb"), std::fclose);
   if (!f) return false;
   char buf[4096];
   std::size_t n;
@@ -61,7 +62,7 @@ std::string adaptar_s19(std::string_view texto, ajustes_s19& ajustes) {
 
 copia_temporal::~copia_temporal() {
   std::error_code ec;
-  if (!ruta_.empty()) std::filesystem::remove(ruta_, ec);
+  if (!ruta_.empty()) std::filesystem::remove(ruta_utf8(ruta_), ec);
 }
 
 bool copia_temporal::crear(const std::string& contenido, std::string& error) {

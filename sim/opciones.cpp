@@ -1,4 +1,5 @@
 #include "sim/opciones.h"
+#include "platform/ruta.h"
 
 #include <algorithm>
 #include <charconv>
@@ -196,7 +197,7 @@ bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& e
     o.descripcion = std::move(d);
   }
   if (o.guion.empty()) return true;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(o.guion.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(abrir_fichero(o.guion, "rb"), std::fclose);
   if (!f) {
     error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
     return false;

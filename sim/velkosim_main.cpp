@@ -18,6 +18,7 @@
 #include "s19/s19.h"
 #include "s19/s19_herramientas.h"
 #include "sim/cpu.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ struct cierre_fichero {
 };
 
 int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
-  std::unique_ptr<std::FILE, cierre_fichero> f(std::fopen(o.bin, "rb"));
+  std::unique_ptr<std::FILE, cierre_fichero> f(abrir_fichero(o.bin, "rb"));
   if (!f) {
     error_printf("velkosim: no se puede abrir %s: %s\n", o.bin, std::strerror(errno));
     return salida_uso;
