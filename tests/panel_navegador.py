@@ -35,11 +35,11 @@ PLAZO = 30  # seconds: generous, the suite runs many things at once
 class Terminal(terminal_pty.TerminalPty):
     """intvelko on a pseudo-terminal; the screen as text without colour sequences."""
 
-    def __init__(self, programa, carpeta):
-        entorno = dict(os.environ, INTVELKO_COM1="sim:panel", NO_COLOR="1")
+    def __init__(self, programa, carpeta, com1="sim:panel", argumentos=("-com1", "prog.vlk")):
+        entorno = dict(os.environ, INTVELKO_COM1=com1, NO_COLOR="1")
         for n in (2, 3, 4):
             entorno["INTVELKO_COM%d" % n] = "sim:apagada"
-        super().__init__([programa, "-com1", "prog.vlk"], carpeta, entorno, PLAZO)
+        super().__init__([programa] + list(argumentos), carpeta, entorno, PLAZO)
 
     def esperar(self, patron, desde=0):
         """Waits for `patron` (a regular expression) after position `desde`; the match."""
