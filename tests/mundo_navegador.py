@@ -28,6 +28,11 @@ INICIO = (100.0, 25.0)  # pista.mundo's start
 MEDIO = (100.0, 65.0)   # the middle of the oval, 40 cm from the line
 
 
+# intvelko with COM1 and the arguments as given: the panel test's terminal, under the
+# name the other browser tests import it by.
+TerminalMundo = Terminal
+
+
 def poses(ruta):
     """The robot's poses in the trace so far, in order: (x, y, rumbo)."""
     v = []
