@@ -78,6 +78,18 @@ int modo_actual() {
   return m;
 }
 
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
+
+// The stream's own lock makes each text one piece beside another thread's aviso.
+struct cerrojo_salida {
+  cerrojo_salida() { _lock_file(stdout); }
+  ~cerrojo_salida() { _unlock_file(stdout); }
+  cerrojo_salida(const cerrojo_salida&) = delete;
+  cerrojo_salida& operator=(const cerrojo_salida&) = delete;
+};
+
 bool es_consola(HANDLE h) {
   DWORD m;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &m);
@@ -126,9 +138,11 @@ void color(int pc) {
   color_vigente = pc;
 }
 
+namespace {
+
 // A console gets the text through the console API; a pipe or a file gets its bytes
-// through the stream, as they are.
-void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+// through the stream, as they are. After what the stream holds (a colour sequence).
+void escribir_entero(flujo_consola f, const char* texto, std::size_t n) {
   std::fflush(stdout);
   const bool error = f == flujo_consola::error;
   if (error ? es_consola(GetStdHandle(STD_ERROR_HANDLE)) : hay_consola) {
@@ -138,6 +152,30 @@ void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
   std::FILE* s = error ? stderr : stdout;
   std::fwrite(texto, 1, n, s);
   std::fflush(s);
+}
+
+}  // namespace
+
+void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+  if (n == 0) return;
+  if (f == flujo_consola::error) {
+    escribir_entero(f, texto, n);
+    return;
+  }
+  cerrojo_salida cerrojo;
+  escribir_entero(f, texto, n);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
+}
+
+void consola_aviso(int pc, const char* texto) {
+  cerrojo_salida cerrojo;
+  if (en_medio) escribir_entero(flujo_consola::salida, "\n\r", 2);
+  int vigente = color_vigente.load();
+  color(pc);
+  escribir_entero(flujo_consola::salida, texto, std::strlen(texto));
+  color(vigente);
+  escribir_entero(flujo_consola::salida, "\n\r", 2);
+  en_medio = false;
 }
 
 // The console's own colour, written straight to it (nothing the stream holds).
