@@ -452,6 +452,8 @@ class linea_sim final : public linea, public clase_reloj {
       tomar_llegado();
       escribir_notas();
       if (congelado_ && paso_hasta_ <= corrido_) {
+        // The page sees the board where it stopped, not its last state of the rate limit.
+        if (publicado_.tiempo != corrido_) publicar_panel(true);
         despertar_.wait(lk);
         continue;
       }
