@@ -9,7 +9,6 @@
 #include "driver/serie_puerto.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
-#include "link/serie_puerto.h"
 
 namespace {
 
