@@ -31,8 +31,16 @@ using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
 // with the reason in `error` when the port cannot be had; else the page's full
 // address, token included, in `direccion`. The tablon must outlive the panel.
 // Closing cuts every connection: it never waits for a client.
+struct opciones_panel {
+  bool placa_real = false;  // the board view shows what the program wrote and read
+  // Takes a world written from the page as the board's own (null: no world to change).
+  std::function<bool(const std::string& ruta, std::string& error)> cambiar_mundo;
+};
 panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
-                          std::string& error);
+                          std::string& error, opciones_panel o = {});
+
+// Whether a page is being served now, in this process.
+bool panel_hay_abierto();
 
 // Makes this server the one that a simulated board opened with the option `panel` serves from.
 void panel_servir_placas_simuladas();

@@ -1,4 +1,5 @@
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -49,8 +50,12 @@ void escribir_urgente(const char* s) noexcept {
 }
 
 void escribir(const char* formato, va_list args) {
+  va_list otra;
+  va_copy(otra, args);
   std::vfprintf(stdout, formato, args);
   std::fflush(stdout);
+  consola_copia_texto(formato, otra);
+  va_end(otra);
 }
 
 }  // namespace
@@ -58,9 +63,11 @@ void escribir(const char* formato, va_list args) {
 void consola_reiniciar() {
   colores = -1;
   color_vigente = normal;
+  consola_copia_color(normal);
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   if (!con_colores() || pc < 0 || pc > 15) return;
   color_vigente = pc;
   std::fputs(secuencia[pc], stdout);

@@ -4,6 +4,7 @@
 // takes them, or through the console's own text attributes, whose numbers are the PC's.
 // Pipes and files get no colour.
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
 #include "platform/consola_win.h"
 
 #include <windows.h>
@@ -76,8 +77,12 @@ int modo_actual() {
 }
 
 void escribir(const char* formato, va_list args) {
+  va_list otra;
+  va_copy(otra, args);
   std::vfprintf(stdout, formato, args);
   std::fflush(stdout);
+  consola_copia_texto(formato, otra);
+  va_end(otra);
 }
 
 }  // namespace
@@ -88,6 +93,7 @@ void consola_reiniciar() {
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   int m = modo_actual();
   if (m == m_sin_color || pc < 0 || pc > 15) return;
   if (m == m_secuencias) {
