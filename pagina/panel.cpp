@@ -386,11 +386,11 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
     error = "sim: panel: no hay números aleatorios para la clave; la placa sigue sin panel";
     return nullptr;
   }
-  p->con_sesion = sesion_activa();
+  p->con_sesion = o.sesion.value_or(sesion_activa());
   p->placa_real = o.placa_real;
   p->sesion.cambiar_mundo = std::move(o.cambiar_mundo);
   std::error_code ec;
-  p->sesion.trabajo = std::filesystem::current_path(ec);
+  p->sesion.trabajo = o.trabajo.empty() ? std::filesystem::current_path(ec) : o.trabajo;
   if (p->con_sesion) traza_consola_empezar();
   servidor_panel& s = p->servidor;
   s.set_payload_max_length(cuerpo_maximo("/mundo"));

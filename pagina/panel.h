@@ -10,7 +10,9 @@
 // that they reach the board in the order it sent them whatever connection each takes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,10 @@ using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
 // Closing cuts every connection: it never waits for a client.
 struct opciones_panel {
   bool placa_real = false;  // the board view shows what the program wrote and read
+  // intvelko's session is served beside the board (by default when the process has one),
+  // with its files in `trabajo` (by default the working folder).
+  std::optional<bool> sesion;
+  std::filesystem::path trabajo;
   // Takes a world written from the page as the board's own (null: no world to change).
   std::function<bool(const std::string& ruta, std::string& error)> cambiar_mundo;
 };

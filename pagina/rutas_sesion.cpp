@@ -212,7 +212,7 @@ void responder_json(httplib::Response& res, int estado, const std::string& json)
 std::size_t cuerpo_maximo(const std::string& ruta) {
   // JSON may write a byte as six ("\u0001"); a text of ordinary letters takes barely more than itself.
   if (ruta == "/accion") return 64;
-  if (ruta == "/mundo") return 2 * largo_maximo_mundo + 4096;
+  if (ruta == "/mundo" || ruta == "/fichero") return 2 * largo_maximo_mundo + 4096;
   if (ruta == "/control") return 256;
   return 2 * largo_maximo_programa + 4096;
 }

@@ -95,6 +95,10 @@ std::string cadena_json(const std::string& s) {
     if (c == '"' || c == '\\') {
       r += '\\';
       r += static_cast<char>(c);
+    } else if (c == '\n') {
+      r += "\\n";
+    } else if (c == '\t') {
+      r += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
       char e[8];
       std::snprintf(e, sizeof e, "\\u%04x", c);
