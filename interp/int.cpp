@@ -241,6 +241,7 @@ int interpreta_motor(smotor* mot) {
 }
 
 int check_kbd() {
+  if (reloj_agotado()) return detener(e_tiempo_agotado);
   int c = orden_observador();
   if (c == sin_tecla) {
     if (!tecla_esperando()) return 1;

@@ -58,7 +58,7 @@ std::atomic<int> abiertos{0};
 
 // Between two messages of the stream at least this long: a burst of changes
 // reaches the page as its latest state, never as a queue.
-constexpr auto intervalo_minimo = 20ms;
+constexpr auto intervalo_minimo = 33ms;
 // A heartbeat this often: the page knows its stream is alive, and the server finds
 // a browser that went away.
 constexpr int latido_ms = 1000;
@@ -142,7 +142,11 @@ bool leer_accion(std::string cuerpo, accion_panel& a) {
     case tipo_suceso::encender:
     case tipo_suceso::robot_mover:
     case tipo_suceso::mundo_reiniciar:
-    case tipo_suceso::rastro_borrar: return !a.fijar;
+    case tipo_suceso::rastro_borrar:
+    case tipo_suceso::congelar:
+    case tipo_suceso::seguir:
+    case tipo_suceso::paso:
+    case tipo_suceso::velocidad: return !a.fijar;
     default: return false;
   }
 }

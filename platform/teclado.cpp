@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/consola.h"
+#include "platform/reloj.h"
 
 namespace {
 
@@ -192,20 +193,27 @@ bool teclado_linea_despertable() { return true; }
 
 int leer_tecla() {
   if (!hay_terminal) return sin_tecla;
-  if (esperar_entrada()) return tecla_despierta;
   unsigned char c;
   ssize_t n;
-  do n = read(STDIN_FILENO, &c, 1);
-  while (n < 0 && errno == EINTR);
+  {
+    reloj_lectura_persona quien;
+    if (esperar_entrada()) return tecla_despierta;
+    do n = read(STDIN_FILENO, &c, 1);
+    while (n < 0 && errno == EINTR);
+  }
   if (n != 1) {
     hay_terminal = false;  // the terminal's input ended: no key will come again
     return sin_tecla;
   }
+  reloj_tecla(c);
   return c;
 }
 
+bool teclado_abierto() { return hay_terminal; }
+
 std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
   teclado_preparar_linea();
+  reloj_lectura_persona quien;
   std::size_t largo = 0;
   if (despertada) *despertada = false;
   for (;;) {

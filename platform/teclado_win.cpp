@@ -13,6 +13,7 @@
 
 #include "platform/consola.h"
 #include "platform/consola_win.h"
+#include "platform/reloj.h"
 
 namespace {
 
@@ -172,24 +173,31 @@ bool teclado_linea_despertable() { return false; }
 
 int leer_tecla() {
   if (!hay_consola) return sin_tecla;
-  while (pendientes.empty()) {
-    INPUT_RECORD r;
-    DWORD n = 0;
-    HANDLE h[2] = {entrada, despertador()};
-    if (h[1] && WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return tecla_despierta;
-    if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
-      hay_consola = false;  // the console's input ended: no key will come again
-      return sin_tecla;
+  if (pendientes.empty()) {
+    reloj_lectura_persona quien;
+    while (pendientes.empty()) {
+      INPUT_RECORD r;
+      DWORD n = 0;
+      HANDLE h[2] = {entrada, despertador()};
+      if (h[1] && WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return tecla_despierta;
+      if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
+        hay_consola = false;  // the console's input ended: no key will come again
+        return sin_tecla;
+      }
+      if (es_tecla(r)) pendientes = texto_tecla(r.Event.KeyEvent);
     }
-    if (es_tecla(r)) pendientes = texto_tecla(r.Event.KeyEvent);
   }
   unsigned char c = static_cast<unsigned char>(pendientes.front());
   pendientes.erase(0, 1);
+  reloj_tecla(c);
   return c;
 }
 
+bool teclado_abierto() { return hay_consola; }
+
 std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
   if (despertada) *despertada = false;
+  reloj_lectura_persona quien;
   std::string linea;
   if (guardado) {
     teclado_preparar_linea();
