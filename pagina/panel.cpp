@@ -275,19 +275,22 @@ void servir_estado(panel_web& p, httplib::Response& res) {
     foto_sesion s;
     if (p.con_sesion) {
       s = sesion_foto();
-      for (const linea_traza& l : traza_desde(f.traza_vista, lineas_por_mensaje)) {
-        msg += "event: traza\ndata: " + linea_traza_json(l) + "\n\n";
-        f.traza_vista = l.n;
-        algo = true;
-      }
       if (s.version != f.sesion_vista) {
         f.sesion_vista = s.version;
         cambio = true;
       }
     }
+    // The state first, then the trace lines: a page always has a state to put them beside.
     if (cambio && f.hay_estado) {
       msg += "data: " + estado_completo(p, f.e, p.con_sesion ? &s : nullptr) + "\n\n";
       algo = true;
+    }
+    if (p.con_sesion && f.hay_estado) {
+      for (const linea_traza& l : traza_desde(f.traza_vista, lineas_por_mensaje)) {
+        msg += "event: traza\ndata: " + linea_traza_json(l) + "\n\n";
+        f.traza_vista = l.n;
+        algo = true;
+      }
     }
     if (!algo) {
       f.callado_ms += espera;
