@@ -2,7 +2,7 @@
 // it the colour chosen and the text written.
 #pragma once
 
-#include <cstdarg>
+#include <cstddef>
 
 void consola_copia_color(int pc);
-void consola_copia_texto(const char* formato, va_list args);
+void consola_copia_texto(const char* texto, std::size_t n);

@@ -1,11 +1,12 @@
 #include "sim/traza.h"
+#include "platform/ruta.h"
 
 #include <cerrno>
 #include <cstring>
 
 bool traza_abrir(traza& tr, const std::string& ruta, std::string& error) {
   // Binary: a line ends in "\n" on every system.
-  tr.f.reset(std::fopen(ruta.c_str(), "wb"));
+  tr.f.reset(abrir_fichero(ruta, "wb"));
   if (!tr.f) {
     error = "sim: no se puede crear la traza " + ruta + ": " + std::strerror(errno);
     return false;
@@ -42,6 +43,12 @@ void traza_numero(traza* tr, instante t, const char* ev, double val) {
 void traza_palabra(traza* tr, instante t, const char* ev, const char* val) {
   char resto[48];
   std::snprintf(resto, sizeof resto, ", \"val\": \"%.32s\"", val);
+  escribir(tr, t, ev, resto);
+}
+
+void traza_numerado(traza* tr, instante t, const char* ev, int n) {
+  char resto[32];
+  std::snprintf(resto, sizeof resto, ", \"n\": %d", n);
   escribir(tr, t, ev, resto);
 }
 
