@@ -31,18 +31,31 @@ constexpr int ciclos_interrupcion = ciclos_apilado + ciclos_vector;
 
 // The bus: a byte of a page of plain memory directly, any other through the bus's
 // call, telling it the E cycle `fase` of the instruction in which the access falls.
-EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
-  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) return m[dir & 0xFF];
+// The calls are kept out of the handlers' way: most bytes are plain memory.
+#if defined(__GNUC__)
+#define FUERA_DE_LINEA [[gnu::noinline, gnu::cold]]
+#else
+#define FUERA_DE_LINEA
+#endif
+FUERA_DE_LINEA std::uint8_t leer_por_el_bus(cpu6811& c, std::uint16_t dir, int fase) {
   c.fase = static_cast<std::uint8_t>(fase);
   return c.bus.leer(c.bus.ctx, dir);
 }
+FUERA_DE_LINEA void escribir_por_el_bus(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
+  c.fase = static_cast<std::uint8_t>(fase);
+  c.bus.escribir(c.bus.ctx, dir, v);
+}
+EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
+  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) [[likely]]
+    return m[dir & 0xFF];
+  return leer_por_el_bus(c, dir, fase);
+}
 EN_LINEA void escribir(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
-  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) {
+  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) [[likely]] {
     m[dir & 0xFF] = v;
     return;
   }
-  c.fase = static_cast<std::uint8_t>(fase);
-  c.bus.escribir(c.bus.ctx, dir, v);
+  escribir_por_el_bus(c, dir, v, fase);
 }
 // A 16-bit operand takes two consecutive cycles, high byte first.
 EN_LINEA std::uint16_t leer16(cpu6811& c, std::uint16_t dir, int fase) {
@@ -302,6 +315,11 @@ void trampa(cpu6811& c, std::uint16_t inicio) {
   ++c.ilegales;
 }
 
+// With I clear an interrupt may be taken at the next boundary: a run ends there.
+EN_LINEA void se_desenmascara(cpu6811& c) {
+  if (!(c.ccr & ccr_i)) c.parar = true;
+}
+
 // ---- Execution, one family of operations at a time. `I` is the table's row, `pre`
 // 1 after a page prefix; `ea` the effective address, `a` the cycle of the operand's
 // first access, as the cycle-by-cycle tables give it.
@@ -336,7 +354,10 @@ EN_LINEA void inherente(cpu6811& c) {
       bandera(c, ccr_v, ((v & 0x8000) != 0) != ((d & 0x8000) != 0));
       break;
     }
-    case o_tap: poner_ccr(c, c.a); break;
+    case o_tap:
+      poner_ccr(c, c.a);
+      se_desenmascara(c);
+      break;
     case o_tpa: c.a = c.ccr; break;
     case o_inx: {
       std::uint16_t& i = indice(c, r);
@@ -354,7 +375,10 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_sev: bandera(c, ccr_v, true); break;
     case o_clc: bandera(c, ccr_c, false); break;
     case o_sec: bandera(c, ccr_c, true); break;
-    case o_cli: bandera(c, ccr_i, false); break;
+    case o_cli:
+      bandera(c, ccr_i, false);
+      se_desenmascara(c);
+      break;
     case o_sei: bandera(c, ccr_i, true); break;
     case o_sba: c.a = resta8(c, c.a, c.b, 0); break;
     case o_cba: resta8(c, c.a, c.b, 0); break;
@@ -383,6 +407,7 @@ EN_LINEA void inherente(cpu6811& c) {
       c.x = sacar16(c, 6);
       c.y = sacar16(c, 8);
       c.pc = sacar16(c, 10);
+      se_desenmascara(c);
       break;
     }
     case o_mul: {
@@ -394,6 +419,7 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_wai:
       apilar_todo(c);
       c.estado = estado_cpu::esperando;
+      c.parar = true;
       break;
     case o_swi:
       apilar_todo(c);
@@ -408,7 +434,10 @@ EN_LINEA void inherente(cpu6811& c) {
     }
     case o_stop:
       // With S set, STOP is a NOP.
-      if (!(c.ccr & ccr_s)) c.estado = estado_cpu::parado;
+      if (!(c.ccr & ccr_s)) {
+        c.estado = estado_cpu::parado;
+        c.parar = true;
+      }
       break;
     default: break;
   }
@@ -631,6 +660,18 @@ int cpu_paso(cpu6811& c) {
   const int n = tabla<1>()[siguiente(c, 0)](c);
   c.ciclos += static_cast<std::uint64_t>(n);
   return n;
+}
+
+bool cpu_correr(cpu6811& c, std::uint64_t hasta) {
+  c.parar = c.estado != estado_cpu::ejecutando;
+  if (c.parar) return false;
+  const manejadores& t = tabla<1>();
+  do {
+    const std::uint16_t pc = c.pc;
+    c.ciclos += static_cast<std::uint64_t>(t[siguiente(c, 0)](c));
+    if (c.pc == pc) return true;
+  } while (!c.parar && c.ciclos < hasta);
+  return false;
 }
 
 int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable) {
