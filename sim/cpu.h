@@ -42,10 +42,11 @@ struct cpu6811 {
   // which the bus access being made falls (as the manual's cycle-by-cycle tables
   // place it); set for the accesses that go through the bus's calls.
   std::uint8_t fase = 0;
-  // Ends a cpu_correr after the instruction in progress: set by the bus's calls when
-  // an access may change what the board must look at, and by the core itself when I
-  // is cleared or the core starts to wait (WAI, STOP).
-  bool parar = false;
+  // The cycle at which cpu_correr ends its run. Cleared (cpu_parar) to end it after
+  // the instruction in progress: by the bus's calls when an access may change what the
+  // board must look at, and by the core itself when I is cleared or the core starts
+  // to wait (WAI, STOP).
+  std::uint64_t hasta = 0;
   bus6811 bus;
 };
 
@@ -61,7 +62,9 @@ void cpu_reset(cpu6811& c, std::uint16_t pc);
 // Opcode 00 (TEST, special test mode only) traps as illegal, as it does in every other mode.
 int cpu_paso(cpu6811& c);
 
-// Executes instructions until `ciclos` reaches `hasta`, `parar` is set, or an
+inline void cpu_parar(cpu6811& c) { c.hasta = 0; }
+
+// Executes instructions until `ciclos` reaches `hasta`, cpu_parar is called, or an
 // instruction leaves the PC where it was (a loop on itself, which the board skips).
 // At least one instruction runs while the core is running. Returns true when it ended
 // on an instruction that left the PC where it was.

@@ -73,7 +73,7 @@ void vivir_hasta(placa& p, std::uint64_t ciclo) {
 // this instruction.
 void al_ciclo_del_acceso(placa& p) {
   if (!p.en_marcha) return;
-  p.cpu.parar = true;
+  cpu_parar(p.cpu);
   vivir_hasta(p, p.desfase + p.cpu.ciclos + p.cpu.fase);
 }
 
