@@ -32,6 +32,7 @@
 #include "lang/ast.h"
 #include "link/qmclient.h"
 #include "link/qmserver_imagen.h"
+#include "pagina/panel.h"
 #include "sim/linea_sim.h"
 #include "link/serie.h"
 
@@ -153,6 +154,7 @@ struct receptor_mudo final : receptor_linea {
 double latencia(int veces) {
   receptor_mudo rx;
   std::string error, aviso;
+  panel_servir_placas_simuladas();
   auto l = abrir_linea_sim("cargada,panel", imagen_servidor.data(), rx, error, &aviso);
   std::size_t dos_puntos = aviso.find(':', aviso.find("127.0.0.1"));
   std::size_t barra = aviso.find("/?t=");

@@ -65,7 +65,7 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # by name, cmake/windows_pruebas.cmake).
   foreach(prueba platform/consola_test platform/linea_termios_test platform/teclado_test link/serie_puerto_test
                  link/serie_teclado_test
-                 sim/panel_test sim/velkosim_test sim/temporizador_programas_test)
+                 pagina/panel_test sim/velkosim_test sim/temporizador_programas_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
   endforeach()
 endif()

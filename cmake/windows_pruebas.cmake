@@ -6,19 +6,13 @@ find_program(INTVELKO_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(INTVELKO_PREFIJO_WINE ${CMAKE_BINARY_DIR}/wine CACHE PATH "The wine prefix that the tests run in")
 set(INTVELKO_WINE_SH ${CMAKE_SOURCE_DIR}/tests/windows/wine.sh)
 
-# Cases that are POSIX by nature or need a Linux program:
-# - they assemble 68HC11 programs with binutils-m68hc1x, which runs on Linux only;
-# - a folder opens for reading on POSIX, where the reads then fail; Windows refuses to
-#   open it, which the reader reports as a file it cannot open.
+# Cases that need a Linux program: they assemble 68HC11 programs with binutils-m68hc1x,
+# which runs on Linux only.
 set(INTVELKO_SOLO_LINUX
   CargaS19Simulada.ProgramaEnsambladoCorreEnLaRam
   S19Lectura.FicherosDeLasHerramientas
   S19Util.TextoDeUnProgramaReal
-  BucleOcioso.SaltarEsComoCorrerlo
-  FicheroTexto.LecturaFallida
-  Lex.LecturaFallida
-  Sin.LecturaFallidaEsErrorLexico
-  S19Lectura.FicheroQueNoSePuedeAbrirOLeer)
+  BucleOcioso.SaltarEsComoCorrerlo)
 list(JOIN INTVELKO_SOLO_LINUX ":" excluidos)
 
 if(INTVELKO_WINE)

@@ -1,9 +1,7 @@
 #include "driver/velkocarga.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "driver/barra.h"
@@ -18,7 +16,7 @@
 
 namespace {
 
-constexpr auto paso_espera = std::chrono::milliseconds(20);
+constexpr unsigned paso_espera_ms = 20;
 // Opening the line starts the board's bootstrap (DTR on a device, power on the
 // simulated board), whose BREAK, a little shorter than a frame at 7680 baud, may
 // arrive as a byte with a framing error: it must come before the loader empties
@@ -93,13 +91,14 @@ void esperar_tecla(long segundos) {
   if (segundos < 0) {
     leer_tecla();
   } else {
-    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-    while (std::chrono::steady_clock::now() < fin) {
+    espera_persona quien;
+    const tiempo_ns fin = reloj_ahora() + static_cast<tiempo_ns>(segundos) * 1'000'000'000;
+    while (reloj_ahora() < fin) {
       if (tecla_esperando()) {
         leer_tecla();
         break;
       }
-      std::this_thread::sleep_for(paso_espera);
+      retardo_ms(paso_espera_ms);
     }
   }
 }

@@ -196,6 +196,7 @@ int interpreta_motor(smotor* mot) {
 }
 
 int check_kbd() {
+  if (reloj_agotado()) return detener(e_tiempo_agotado);
   if (!tecla_esperando()) return 1;
   int c = leer_tecla();
   if (c == sin_tecla) return 1;  // the terminal went away: there was no key after all

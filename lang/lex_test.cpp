@@ -134,9 +134,11 @@ TEST(Lex, ValorSoloEnNumeros) {
   }
 }
 
-// A directory opens but every read of it fails.
+// A file every read of which fails.
 TEST(Lex, LecturaFallida) {
-  fichero_texto_ptr fd(ft_abrir("/"));
+  fichero_temporal f("SALIDA(1,ON);\n");
+  ft_fallar_lectura(0);
+  fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
   ASSERT_TRUE(fd);
   reset_lex();
   tipo_token t{t_repite, 0};

@@ -216,9 +216,11 @@ TEST(Sin, Errores) {
   }
 }
 
-// A directory opens, but its first read fails.
+// A file whose first read fails.
 TEST(Sin, LecturaFallidaEsErrorLexico) {
-  fichero_texto_ptr fd(ft_abrir("/"));
+  fichero_temporal f("SALIDA(1,ON);\n");
+  ft_fallar_lectura(0);
+  fichero_texto_ptr fd(ft_abrir(f.ruta.c_str()));
   ASSERT_TRUE(fd);
   int error = 0;
   EXPECT_EQ(crear_ast(fd.get(), &error), nullptr);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ struct placa_prueba {
   int eco_erroneo = -1;          // the download entry whose echo comes back wrong
   std::uint8_t respuesta_vivo = 0x4A;
   int respuestas_lectura = -1;   // answer only this many bytes of the next read (-1: all)
+  int byte_de_mas = -1;          // a stray byte beside the reply of the next read (-1: none)
+  bool de_mas_detras = false;    // behind the reply rather than ahead of it
+  std::chrono::milliseconds de_mas_separacion{};  // how far from the reply
   bool eco_eeprom_erroneo = false;
   int celda_gastada = -1;        // an address that an EEPROM write echoes but leaves unchanged
 
@@ -105,7 +109,10 @@ struct placa_prueba {
           for (std::uint16_t i = 0; i < tam_ && static_cast<int>(i) != respuestas_lectura; ++i)
             v.push_back(memoria[static_cast<std::uint16_t>(dir_ + i)]);
           respuestas_lectura = -1;
-          c.entregar(v);
+          if (byte_de_mas >= 0 && !de_mas_detras) c.entregar({static_cast<std::uint8_t>(byte_de_mas)});
+          c.entregar(v, byte_de_mas >= 0 && !de_mas_detras ? de_mas_separacion : std::chrono::milliseconds{});
+          if (byte_de_mas >= 0 && de_mas_detras) c.entregar({static_cast<std::uint8_t>(byte_de_mas)}, de_mas_separacion);
+          byte_de_mas = -1;
           orden_ = 0;
         } else if (tam_ == 0) {
           orden_ = 0;

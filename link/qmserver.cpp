@@ -1,5 +1,7 @@
 #include "link/qmserver.h"
 
+#include <algorithm>
+
 #include "link/serie.h"
 #include "platform/reloj.h"
 
@@ -31,6 +33,21 @@ int recibir(std::int16_t plazo) {
   return timeout ? -1 : static_cast<unsigned char>(c);
 }
 
+// Ten bits at the server's 9600 baud, in nanoseconds.
+constexpr tiempo_ns tiempo_byte = 10 * 1000000000ll / 9600;
+// The request of a read: the command, the address and the count.
+constexpr int bytes_peticion = 5;
+
+// The reply to a read is its `tam` bytes and nothing else: a byte more while the
+// exchange could still be on the line means that one taken was not the server's (a
+// stray byte just ahead of the reply would be read as the reply). That window runs
+// two byte times past the request and the reply as the line carries them, counted
+// from the request, and at least two byte times past the last byte taken.
+bool byte_de_mas(tiempo_ns peticion, std::uint16_t tam) {
+  const tiempo_ns fin = std::max(peticion + tiempo_byte * (bytes_peticion + tam + 2), reloj_ahora() + tiempo_byte * 2);
+  return car_antes_de(fin) != 0;
+}
+
 }  // namespace
 
 void hacer_nada() {}
@@ -51,6 +68,7 @@ void qmsend_block(std::uint16_t dir, std::uint16_t tam, const byte* buff, byte_c
 
 int qmreceive_block(std::uint16_t dir, std::uint16_t tam, byte* buff, byte_callback reccar) {
   vaciar_buffer();
+  const tiempo_ns peticion = reloj_ahora();
   cabecera(c_leer, dir, tam);
   for (std::uint16_t i = 0; i < tam; ++i) {
     int b = recibir(plazo_respuesta);
@@ -61,6 +79,7 @@ int qmreceive_block(std::uint16_t dir, std::uint16_t tam, byte* buff, byte_callb
     buff[i] = static_cast<byte>(b);
     reccar();
   }
+  if (tam > 0 && byte_de_mas(peticion, tam)) return 0;
   return 1;
 }
 

@@ -156,6 +156,37 @@ TEST_F(Qmserver, ReadCutShortKeepsWhatArrived) {
   EXPECT_LE(s, 0.330 + 0.08);
 }
 
+// The reply to a read is its bytes and nothing else: a stray byte beside it, ahead or
+// behind, at once or a little later, fails the read, which a caller must not act on.
+TEST_F(Qmserver, AReadWithAByteMoreFails) {
+  const struct {
+    const char* nombre;
+    std::uint16_t tam;
+    bool detras;
+    int separacion_ms;
+  } casos[] = {{"one byte, stray ahead", 1, false, 0},
+               {"one byte, stray 2 ms ahead", 1, false, 2},
+               {"one byte, stray behind", 1, true, 0},
+               {"one byte, stray 3 ms behind", 1, true, 3},
+               {"three bytes, stray ahead", 3, false, 0},
+               {"three bytes, stray behind", 3, true, 0}};
+  placa.memoria[0x1003] = 0xFE;
+  placa.memoria[0x1004] = 0x12;
+  placa.memoria[0x1005] = 0x34;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    placa.byte_de_mas = 0x00;
+    placa.de_mas_detras = c.detras;
+    placa.de_mas_separacion = std::chrono::milliseconds(c.separacion_ms);
+    byte buff[3] = {};
+    EXPECT_EQ(qmreceive_block(0x1003, c.tam, buff, contar), 0);
+    control->esperar_entregas();
+    byte v = 0;
+    EXPECT_EQ(qmreceive_byte(0x1003, &v), 1) << "the next read, with nothing stray, succeeds";
+    EXPECT_EQ(v, 0xFE);
+  }
+}
+
 TEST_F(Qmserver, EepromEchoesAreChecked) {
   const byte datos[] = {0x00, 0x80, 0xFF, 0x7F};
   EXPECT_EQ(qmsave_eeprom(0xB600, 4, datos, contar), 1);

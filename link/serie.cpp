@@ -14,7 +14,7 @@ namespace {
 constexpr std::int16_t tam_buffer = 512;
 constexpr std::int16_t base_com1 = 0x3F8;
 // How often a wait for a BREAK looks at the keyboard.
-constexpr auto intervalo_teclado = std::chrono::milliseconds(10);
+constexpr tiempo_ns intervalo_teclado = 10'000'000;
 
 // Held by the receive path for each event, as the interrupt held interrupts off,
 // and by the foreground for every change it makes to the ring or the flag.
@@ -180,7 +180,7 @@ std::int16_t car_waiting() {
 
 char leer_car() {
   std::unique_lock<std::mutex> l(cerrojo);
-  llegada.wait(l, hay_car);
+  while (!hay_car()) reloj_esperar(l, llegada, tiempo_nunca);
   return tomar_car();
 }
 
@@ -196,8 +196,17 @@ char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout) {
       *timeout = 1;
       return 0;
     }
-    llegada.wait_until(l, instante_tick(static_cast<std::int32_t>(limite)));
+    reloj_esperar(l, llegada, instante_tick(static_cast<std::int32_t>(limite)));
   }
+}
+
+std::int16_t car_antes_de(tiempo_ns hasta) {
+  std::unique_lock<std::mutex> l(cerrojo);
+  while (!hay_car()) {
+    if (reloj_ahora() >= hasta) return 0;
+    reloj_esperar(l, llegada, hasta);
+  }
+  return 1;
 }
 
 void dtr_on() { linea_actual().dtr(true); }
@@ -222,8 +231,8 @@ std::int16_t wait_break(std::int16_t plazo) {
     if (alcanzado(limite)) return 0;
     std::unique_lock<std::mutex> l(cerrojo);
     if (sbreak) continue;
-    auto hasta = std::min(instante_tick(static_cast<std::int32_t>(limite)), reloj::now() + intervalo_teclado);
-    llegada.wait_until(l, hasta);
+    tiempo_ns hasta = std::min(instante_tick(static_cast<std::int32_t>(limite)), reloj_ahora() + intervalo_teclado);
+    reloj_esperar(l, llegada, hasta);
   }
 }
 

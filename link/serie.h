@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/reloj.h"
+
 void abrir_puerto_serie(std::int16_t puerto);
 void baudios(std::int16_t baud);
 void vaciar_buffer();
@@ -12,6 +14,9 @@ void enviar_car(char car);
 std::int16_t car_waiting();
 char leer_car();
 char leer_car_plazo(std::int16_t plazo, std::int16_t* timeout);
+// Waits until the clock reaches `hasta` for a byte to arrive; 1 when one is waiting
+// (it stays in the ring).
+std::int16_t car_antes_de(tiempo_ns hasta);
 void dtr_on();
 void dtr_off();
 std::int16_t ok_break();

@@ -31,7 +31,7 @@ std::unique_ptr<linea> crear_linea(int n) {
   std::unique_ptr<linea> l;
   if (es_sim(ajuste))
     l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error,
-                        &aviso);
+                        &aviso, true);
   else
     l = abrir_linea_serie(ajuste, serie(), error);
   if (!l) consola_printf("%s\n\r", error.c_str());

@@ -3,15 +3,14 @@
 // mean; the first fault refuses the file in one line, "PATH:LINE: what is wrong".
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "mundo/mundo.h"
+#include "platform/fichero_regular.h"
 
 namespace {
 
@@ -365,23 +364,22 @@ bool mundo_analizar(const std::string& texto, const std::string& nombre, descrip
 }
 
 bool mundo_leer(const std::string& ruta, descripcion_mundo& d, std::string& error) {
-  std::ifstream f(ruta, std::ios::binary);
-  if (!f) {
-    error = ruta + ": no se puede abrir: " + std::strerror(errno);
-    return false;
-  }
-  std::string texto;
-  char trozo[4096];
-  while (f.read(trozo, sizeof trozo) || f.gcount() > 0) {
-    texto.append(trozo, static_cast<std::size_t>(f.gcount()));
-    if (texto.size() > fichero_max) {
+  std::string texto, motivo;
+  switch (leer_fichero_regular(ruta, fichero_max, texto, motivo)) {
+    case lectura_fichero::leido:
+      break;
+    case lectura_fichero::no_abre:
+      error = ruta + ": no se puede abrir: " + motivo;
+      return false;
+    case lectura_fichero::no_lee:
+      error = ruta + ": no se puede leer: " + motivo;
+      return false;
+    case lectura_fichero::demasiado_grande:
       error = ruta + ": el mundo pasa de " + std::to_string(fichero_max) + " bytes";
       return false;
-    }
   }
-  if (f.bad()) {
-    error = ruta + ": no se puede leer: " + std::strerror(errno);
-    return false;
-  }
+  // An editor's UTF-8 byte-order mark at the very start is no part of the world.
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (texto.starts_with(bom)) texto.erase(0, bom.size());
   return mundo_analizar(texto, ruta, d, error);
 }

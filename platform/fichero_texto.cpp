@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
+#include "platform/fichero_regular.h"
+
 // Our own layer does the text mode: the system's file is read as raw bytes.
-#ifdef _WIN32
-constexpr int modo_lectura = O_RDONLY | O_BINARY;
-#else
-constexpr int modo_lectura = O_RDONLY | O_CLOEXEC;
-#endif
 
 struct fichero_texto {
   int fd = -1;
@@ -20,11 +18,21 @@ struct fichero_texto {
   int lleno = 0;
   long leidos = 0;   // raw bytes taken from the file so far
   long fallo = -1;   // a test's failing position, or -1
+  bool primer_bloque = true;  // the next fill is the file's first
 };
 
 namespace {
 
 long fallo_planeado = -1;
+
+// A UTF-8 byte-order mark, which editors may put at the start of a text file.
+constexpr char bom_utf8[] = "\xEF\xBB\xBF";
+constexpr int largo_bom = 3;
+
+// The mark at the very start of the file is no part of its text.
+void saltar_bom(fichero_texto* f) {
+  if (f->lleno >= largo_bom && std::memcmp(f->buf, bom_utf8, largo_bom) == 0) f->pos = largo_bom;
+}
 
 // Next raw byte: 1 and the byte, 0 at the end, -1 on a failed read.
 int byte_crudo(fichero_texto* f, char* c) {
@@ -47,6 +55,9 @@ int byte_crudo(fichero_texto* f, char* c) {
     }
     f->pos = 0;
     f->lleno = static_cast<int>(n);
+    if (f->primer_bloque) saltar_bom(f);
+    f->primer_bloque = false;
+    if (f->pos == f->lleno) return byte_crudo(f, c);
   }
   *c = f->buf[f->pos++];
   if (*c == '\x1a') {
@@ -59,9 +70,8 @@ int byte_crudo(fichero_texto* f, char* c) {
 }  // namespace
 
 fichero_texto* ft_abrir(const char* nombre) {
-  int fd;
-  do fd = open(nombre, modo_lectura);
-  while (fd < 0 && errno == EINTR);
+  std::string motivo;
+  int fd = abrir_fichero_regular(nombre, motivo);
   if (fd < 0) return nullptr;
   auto* f = new (std::nothrow) fichero_texto;
   if (f == nullptr) {

@@ -1,5 +1,6 @@
 // Text-mode files as DOS read them: every carriage return is dropped, Control-Z
-// ends the file, a read at the end delivers nothing and is no error.
+// ends the file, a read at the end delivers nothing and is no error. A UTF-8
+// byte-order mark at the very start (an editor's "UTF-8 with BOM") is skipped.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,8 @@
 
 struct fichero_texto;
 
-// Opens a file for reading; null when it cannot be opened.
+// Opens a regular file for reading; null when it cannot be opened or is of another
+// kind (a folder, a FIFO, a device), which is refused without waiting on it.
 fichero_texto* ft_abrir(const char* nombre);
 
 // One read request of `n` bytes of the file: delivers them without the carriage

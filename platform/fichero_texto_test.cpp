@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/temporal.h"
 
@@ -63,14 +66,46 @@ TEST(FicheroTexto, PeticionesDeVariosBytes) {
   EXPECT_EQ(tamanos, "3");
 }
 
-TEST(FicheroTexto, FicheroInexistente) { EXPECT_EQ(ft_abrir("/tmp/intvelko_no_existe/x.vlk"), nullptr); }
+// Only a regular file opens: a folder, a device, or a FIFO with nobody writing to it
+// (whose open would wait for a writer) is refused at once.
+TEST(FicheroTexto, SoloFicherosRegulares) {
+  carpeta_temporal carpeta;
+  std::vector<std::string> rutas = {(carpeta.ruta() / "no_existe.vlk").string(), carpeta.ruta().string()};
+#ifdef _WIN32
+  rutas.push_back("NUL");
+#else
+  rutas.push_back("/dev/null");
+  const std::string fifo = (carpeta.ruta() / "tuberia").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  rutas.push_back(fifo);
+#endif
+  for (const std::string& ruta : rutas) {
+    SCOPED_TRACE(ruta);
+    EXPECT_EQ(ft_abrir(ruta.c_str()), nullptr);
+  }
+}
 
-TEST(FicheroTexto, LecturaFallida) {
-  // A directory opens but cannot be read.
-  fichero_texto_ptr f(ft_abrir("/tmp"));
-  ASSERT_TRUE(f);
-  char c;
-  EXPECT_EQ(ft_leer(f.get(), &c, 1), -1);
+// A UTF-8 byte-order mark at the very start is skipped, in whatever size of request;
+// anywhere else it is text like any other.
+TEST(FicheroTexto, MarcaDeOrdenAlPrincipio) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string entrada;
+    std::string esperado;
+  } casos[] = {
+      {bom + "SALIDA(1,ON);\r\n", "SALIDA(1,ON);\n"},
+      {bom, ""},
+      {bom + bom + "x", bom + "x"},
+      {"x" + bom, "x" + bom},
+      {"\xEF\xBB", "\xEF\xBB"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(::testing::PrintToString(c.entrada));
+    for (int n : {1, 2, 5}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(leer_todo(c.entrada, n), c.esperado);
+    }
+  }
 }
 
 // A planned failure at a raw position: the bytes before it are delivered, every

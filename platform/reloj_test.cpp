@@ -15,8 +15,8 @@ TEST(RelojDeathTest, LaPrimeraCuentaEmpiezaEnCero) {
   EXPECT_EXIT(
       {
         std::int32_t primera = ticks();
-        auto hasta_dos = instante_tick(primera + 2) - reloj::now();
-        bool bien = primera == 0 && hasta_dos <= std::chrono::milliseconds(2 * 55);
+        auto hasta_dos = instante_tick(primera + 2) - pared_ns();
+        bool bien = primera == 0 && hasta_dos <= 2 * 55'000'000;
         std::exit(bien ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -27,20 +27,17 @@ TEST(Reloj, InstanteDeTickCoincideConLaCuenta) {
   for (std::int32_t n = ahora; n < ahora + 3; ++n) {
     auto t = instante_tick(n);
     // At the moment given for tick n the count has reached n, and a little before it, not n + 1.
-    EXPECT_LE(t - instante_tick(n - 1), std::chrono::microseconds(54926));
-    EXPECT_GE(t - instante_tick(n - 1), std::chrono::microseconds(54924));
+    EXPECT_LE(t - instante_tick(n - 1), 54926'000);
+    EXPECT_GE(t - instante_tick(n - 1), 54924'000);
   }
-  // A sleep may end a little early (Windows): sleep until the moment has really come.
-  const auto momento = instante_tick(ahora + 2);
-  while (reloj::now() < momento) std::this_thread::sleep_until(momento);
+  pared_dormir_hasta(instante_tick(ahora + 2));
   EXPECT_GE(ticks(), ahora + 2);
 }
 
 TEST(Reloj, UnTickDura54_9ms) {
   auto t0 = instante_tick(100);
   auto t1 = instante_tick(118);  // about one second of PC timer ticks
-  auto ms = std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count();
-  EXPECT_NEAR(ms, 18 * 54925.4, 2.0);
+  EXPECT_NEAR(static_cast<double>(t1 - t0) / 1000, 18 * 54925.4, 2.0);
 }
 
 // ESPERA's steps and the loader's pauses are delays: never shorter than asked, even

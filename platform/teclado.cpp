@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/consola.h"
+#include "platform/reloj.h"
 
 namespace {
 
@@ -158,17 +159,24 @@ int leer_tecla() {
   if (!hay_terminal) return sin_tecla;
   unsigned char c;
   ssize_t n;
-  do n = read(STDIN_FILENO, &c, 1);
-  while (n < 0 && errno == EINTR);
+  {
+    reloj_lectura_persona quien;
+    do n = read(STDIN_FILENO, &c, 1);
+    while (n < 0 && errno == EINTR);
+  }
   if (n != 1) {
     hay_terminal = false;  // the terminal's input ended: no key will come again
     return sin_tecla;
   }
+  reloj_tecla(c);
   return c;
 }
 
+bool teclado_abierto() { return hay_terminal; }
+
 std::size_t leer_linea(char* buf, std::size_t tam) {
   teclado_preparar_linea();
+  reloj_lectura_persona quien;
   std::size_t largo = 0;
   for (;;) {
     char c;

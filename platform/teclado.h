@@ -25,6 +25,23 @@ int tecla_esperando();
 // Reads one key without echo, waiting for it; sin_tecla when none can come.
 int leer_tecla();
 
+// Whether a key can come at all: there is a terminal and its input has not ended.
+bool teclado_abierto();
+
+// While it lives the program waits for a person in a loop of short waits of its own
+// (a key, polled): the clock then runs no faster than the wall. Without a terminal
+// nobody can answer, and it does nothing.
+class espera_persona {
+ public:
+  espera_persona();
+  ~espera_persona();
+  espera_persona(const espera_persona&) = delete;
+  espera_persona& operator=(const espera_persona&) = delete;
+
+ private:
+  bool activa_;
+};
+
 // Discards the keys still pending and makes the terminal canonical with echo for the
 // next leer_linea. Called before a prompt is shown, it keeps what is typed after the
 // prompt shows; leer_linea does it itself when it was not done.

@@ -13,6 +13,7 @@
 
 #include "platform/consola.h"
 #include "platform/consola_win.h"
+#include "platform/reloj.h"
 
 namespace {
 
@@ -155,21 +156,28 @@ int tecla_esperando() {
 
 int leer_tecla() {
   if (!hay_consola) return sin_tecla;
-  while (pendientes.empty()) {
-    INPUT_RECORD r;
-    DWORD n = 0;
-    if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
-      hay_consola = false;  // the console's input ended: no key will come again
-      return sin_tecla;
+  if (pendientes.empty()) {
+    reloj_lectura_persona quien;
+    while (pendientes.empty()) {
+      INPUT_RECORD r;
+      DWORD n = 0;
+      if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
+        hay_consola = false;  // the console's input ended: no key will come again
+        return sin_tecla;
+      }
+      if (es_tecla(r)) pendientes = texto_tecla(r.Event.KeyEvent);
     }
-    if (es_tecla(r)) pendientes = texto_tecla(r.Event.KeyEvent);
   }
   unsigned char c = static_cast<unsigned char>(pendientes.front());
   pendientes.erase(0, 1);
+  reloj_tecla(c);
   return c;
 }
 
+bool teclado_abierto() { return hay_consola; }
+
 std::size_t leer_linea(char* buf, std::size_t tam) {
+  reloj_lectura_persona quien;
   std::string linea;
   if (guardado) {
     teclado_preparar_linea();

@@ -6,28 +6,24 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/fichero_regular.h"
 #include "platform/fichero_temporal.h"
 
 namespace {
 
 // A file longer than any S19 image of a 64 KiB memory is handed to the reader as it
-// is: reading it whole would only cost time (or never end, for a device).
+// is: reading it whole would only cost time.
 constexpr std::size_t max_texto = 4u << 20;
 
 bool empieza(const std::string& linea, const char* tipo) { return linea.compare(0, 2, tipo) == 0; }
 
-// The whole file, or false when it cannot be read or is too long to be an S19 image.
-bool leer_entero(const std::string& nombre, std::string& texto) {
-  // stdio, not iostreams: a file that cannot be read (a folder, say) is the reader's to report.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(nombre.c_str(), "rb"), std::fclose);
-  if (!f) return false;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-    texto.append(buf, n);
-    if (texto.size() > max_texto) return false;
-  }
-  return !std::ferror(f.get());
+// The whole file, or false when it cannot be read or is too long to be an S19 image
+// (`no_regular` tells a file of another kind, which the reader must not be handed).
+bool leer_entero(const std::string& nombre, std::string& texto, bool& no_regular) {
+  std::string motivo;
+  lectura_fichero r = leer_fichero_regular(nombre, max_texto, texto, motivo);
+  no_regular = r == lectura_fichero::no_abre && motivo == motivo_no_regular;
+  return r == lectura_fichero::leido;
 }
 
 }  // namespace
@@ -79,7 +75,8 @@ bool leer_s19_de_herramienta(const std::string& fichero, S19* img, std::string& 
   copia_temporal copia;
   std::string a_leer = nombre;
   std::string texto;
-  if (leer_entero(nombre, texto)) {
+  bool no_regular = false;
+  if (leer_entero(nombre, texto, no_regular)) {
     ajustes_s19 ajustes;
     std::string adaptado = adaptar_s19(texto, ajustes);
     if (ajustes.cabecera_s0) notas.push_back("Nota: se omite el registro S0 de cabecera de " + nombre);
@@ -88,6 +85,10 @@ bool leer_s19_de_herramienta(const std::string& fichero, S19* img, std::string& 
       if (!copia.crear(adaptado, error)) return false;
       a_leer = copia.ruta();
     }
+  }
+  if (no_regular) {
+    error = nombre + ": " + motivo_no_regular;
+    return false;
   }
   buf.assign(a_leer.begin(), a_leer.end());
   buf.resize(a_leer.size() + 5, '\0');

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fichero_texto.h"
 #include "s19/s19_prueba.h"
 
 namespace {
@@ -156,11 +157,17 @@ TEST_F(S19Lectura, FicheroQueNoSePuedeAbrirOLeer) {
   EXPECT_EQ(img.nbytes, 0);
   EXPECT_EQ(img.cabeza, nullptr);
 
-  // A folder opens but every read of it fails.
+  // A folder (or a FIFO, or a device) is no file to open, and is not waited on.
   ASSERT_TRUE(std::filesystem::create_directory(dir.de("carpeta.s19")));
   char carpeta[256];
   std::snprintf(carpeta, sizeof carpeta - 4, "%s", dir.de("carpeta.s19").c_str());
   EXPECT_EQ(abrir_s19(carpeta, &img, 1), 0);
+  EXPECT_STREQ(geterrors19(), texto_codigo[1]);
+  EXPECT_EQ(img.nreg, 0);
+
+  // A file whose reads fail.
+  ft_fallar_lectura(0);
+  EXPECT_EQ(leer(s9, 1), 0);
   EXPECT_STREQ(geterrors19(), texto_codigo[3]);
   EXPECT_EQ(img.nreg, 0);
 

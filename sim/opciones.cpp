@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string_view>
+
+#include "platform/fichero_regular.h"
 
 namespace {
 
@@ -87,6 +90,14 @@ std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
     s.alto = w[3] == "alto";
     return "";
   }
+  if (ev == "congelar") return sin_args(tipo_suceso::congelar);
+  if (ev == "seguir") return sin_args(tipo_suceso::seguir);
+  if (ev == "paso") return sin_args(tipo_suceso::paso);
+  if (ev == "velocidad") {
+    if (args != 1 || !leer_velocidad(w[2], s.ritmo)) return "\"velocidad\" lleva un ritmo de 0.05 a 100, o max";
+    s.tipo = tipo_suceso::velocidad;
+    return "";
+  }
   if (ev == "mundo_reiniciar") return sin_args(tipo_suceso::mundo_reiniciar);
   if (ev == "rastro_borrar") return sin_args(tipo_suceso::rastro_borrar);
   if (ev == "robot_mover") {
@@ -99,6 +110,17 @@ std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
 }
 
 }  // namespace
+
+bool leer_velocidad(const std::string& texto, double& v) {
+  if (texto == "max") {
+    v = velocidad_sin_limite;
+    return true;
+  }
+  double r;
+  if (!real(texto, r) || r < velocidad_minima || r > velocidad_maxima) return false;
+  v = r;
+  return true;
+}
 
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error) {
   o = opciones_sim{};
@@ -147,8 +169,20 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
         return false;
       }
       o.puerto_panel = static_cast<int>(n);
+    } else if (nombre == "velocidad" && con_valor) {
+      if (!leer_velocidad(valor, o.velocidad)) {
+        error = "sim: velocidad= lleva los segundos de la placa por segundo, de 0.05 a 100, o max; no \"" + valor + "\"";
+        return false;
+      }
+    } else if (nombre == "segundos" && con_valor) {
+      std::int64_t n = 0;
+      if (!decimal(valor, n) || n < 1 || n > segundos_maximos) {
+        error = "sim: segundos= lleva los segundos de la placa, de 1 a 86400; no \"" + valor + "\"";
+        return false;
+      }
+      o.segundos = n;
     } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, mundo=FICHERO, panel, panel=PUERTO)";
+      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, mundo=FICHERO, panel, panel=PUERTO, velocidad=F, segundos=N)";
       return false;
     }
     if (coma == std::string::npos) break;
@@ -196,18 +230,9 @@ bool leer_opciones_sim(const std::string& texto, opciones_sim& o, std::string& e
     o.descripcion = std::move(d);
   }
   if (o.guion.empty()) return true;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(o.guion.c_str(), "rb"), std::fclose);
-  if (!f) {
-    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string contenido;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) contenido.append(buf, n);
-  // A directory opens but does not read.
-  if (std::ferror(f.get())) {
-    error = "sim: no se puede leer el guion " + o.guion + ": " + std::strerror(errno);
+  std::string contenido, motivo;
+  if (leer_fichero_regular(o.guion, std::numeric_limits<std::size_t>::max(), contenido, motivo) != lectura_fichero::leido) {
+    error = "sim: no se puede leer el guion " + o.guion + ": " + motivo;
     return false;
   }
   return analizar_guion(contenido, o.guion, o.sucesos, error);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 enum class tipo_suceso : std::uint8_t {
   entradas, entrada, reset, apagar, encender, ruido, porta,
   robot_mover, mundo_reiniciar, rastro_borrar,  // the robot world's
+  congelar, seguir, paso, velocidad,             // the board's clock: freeze, go on, a step while frozen, the pace
 };
 
 struct suceso {
@@ -23,7 +25,16 @@ struct suceso {
   bool pulsada = false;    // entrada: on, the pin pulled low
   bool alto = false;       // porta: the level the pin is driven to
   double x = 0, y = 0, rumbo = 0;  // robot_mover: where the robot is put down (cm, degrees)
+  double ritmo = 1;                // velocidad: the pace (velocidad_sin_limite for max)
 };
+
+inline constexpr double velocidad_minima = 0.05;
+inline constexpr double velocidad_maxima = 100;
+inline constexpr double velocidad_sin_limite = std::numeric_limits<double>::infinity();
+inline constexpr std::int64_t segundos_maximos = 86400;
+
+// A pace as the options spell it: F from 0.05 to 100, or max. False for anything else.
+bool leer_velocidad(const std::string& texto, double& v);
 
 struct opciones_sim {
   bool apagada = false;
@@ -37,11 +48,15 @@ struct opciones_sim {
   std::shared_ptr<const descripcion_mundo> descripcion;  // the world as read, with mundo=
   bool panel = false;
   int puerto_panel = 0;  // 0: a free port chosen by the system
+  // Board seconds per wall second; infinity (velocidad=max): as fast as the machine goes.
+  double velocidad = 1;
+  std::int64_t segundos = 0;  // the board's time allotted to the session; 0: no end
   std::vector<suceso> sucesos;  // in time order
 };
 
 // Options separated by commas: apagada, cargada, entradas=HH, config=HH, guion=PATH, traza=PATH,
-// vcd=PATH, mundo=PATH, panel or panel=PORT.
+// vcd=PATH, mundo=PATH, panel or panel=PORT, velocidad=F (0.05 to 100, or max),
+// segundos=N (1 to 86400).
 // An empty text gives the defaults. On a fault returns false and says which in `error`.
 bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& error);
 

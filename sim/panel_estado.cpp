@@ -1,6 +1,7 @@
 #include "sim/panel_estado.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -137,6 +138,13 @@ std::string estado_json(const estado_panel& e) {
   lista("fijadas", bit_entrada.size(), [&](std::size_t i) { return std::string(e.fijadas >> i & 1 ? "1" : "0"); });
   s.append(",\"rx\":").append(std::to_string(e.tramas_pc));
   s.append(",\"tx\":").append(std::to_string(e.tramas_placa));
+  char reloj[96];
+  if (std::isinf(e.velocidad))
+    std::snprintf(reloj, sizeof reloj, ",\"tiempo\":%.3f,\"velocidad\":\"max\"", static_cast<double>(e.tiempo) / 1e9);
+  else
+    std::snprintf(reloj, sizeof reloj, ",\"tiempo\":%.3f,\"velocidad\":%g", static_cast<double>(e.tiempo) / 1e9,
+                  e.velocidad);
+  s.append(reloj).append(",\"congelado\":").append(e.congelado ? "true" : "false");
   if (e.mundo) {
     s.append(",\"mundo\":").append(*e.mundo);
     s.append(",\"robot\":{").append(pose_json(e.robot));

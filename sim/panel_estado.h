@@ -30,6 +30,11 @@ struct estado_panel {
   std::uint32_t tramas_placa = 0; // frames to the PC (the board's TX)
   std::uint8_t fijadas = 0;       // bit n-1: input n latched on; the panel's, not the board's
 
+  // The board's clock: its time, its pace (infinity for max) and whether it is frozen.
+  std::int64_t tiempo = 0;  // nanoseconds
+  double velocidad = 1;
+  bool congelado = false;
+
   // With a world: its fixed part as JSON (null without one), and what moves in it.
   std::shared_ptr<const std::string> mundo;
   pose_mundo robot;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "link/qmserver.h"
+#include "sim/opciones.h"
 #include "sim/placa.h"
 
 namespace {
@@ -24,10 +25,18 @@ TEST(PanelEstadoJson, IsTheWholeStateInTheWordsOfThePage) {
   e.tramas_pc = 300;
   e.tramas_placa = 42;
   e.fijadas = 0x84;
+  e.tiempo = 83'456'789'000;
+  e.velocidad = 0.25;
+  e.congelado = true;
   EXPECT_EQ(estado_json(e),
             "{\"fase\":\"carga\",\"cargados\":17,\"puertos\":[136,13,250,16],"
             "\"salidas\":[1,0,0,1,0,0,0,1],\"motores\":[\"izquierda\",\"derecha\",\"off\",\"off\"],"
-            "\"entradas\":[1,0,1,0,0,0,0,0],\"fijadas\":[0,0,1,0,0,0,0,1],\"rx\":300,\"tx\":42}");
+            "\"entradas\":[1,0,1,0,0,0,0,0],\"fijadas\":[0,0,1,0,0,0,0,1],\"rx\":300,\"tx\":42,"
+            "\"tiempo\":83.457,\"velocidad\":0.25,\"congelado\":true}");
+  // The pace without a limit is a word, as the page's buttons say it.
+  e.velocidad = velocidad_sin_limite;
+  e.congelado = false;
+  EXPECT_NE(estado_json(e).find("\"velocidad\":\"max\",\"congelado\":false}"), std::string::npos);
 }
 
 TEST(PanelEstadoJson, NamesEveryPhase) {

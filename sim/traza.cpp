@@ -38,6 +38,18 @@ void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsig
   escribir(tr, t, ev, resto);
 }
 
+void traza_numero(traza* tr, instante t, const char* ev, double val) {
+  char resto[48];
+  std::snprintf(resto, sizeof resto, ", \"val\": %g", val);
+  escribir(tr, t, ev, resto);
+}
+
+void traza_palabra(traza* tr, instante t, const char* ev, const char* val) {
+  char resto[48];
+  std::snprintf(resto, sizeof resto, ", \"val\": \"%.32s\"", val);
+  escribir(tr, t, ev, resto);
+}
+
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo) {
   if (!abierta(tr)) return;
   char resto[128];

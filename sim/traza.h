@@ -25,5 +25,8 @@ bool traza_abrir(traza& tr, const std::string& ruta, std::string& error);
 void traza_evento(traza* tr, instante t, const char* ev);
 void traza_valor(traza* tr, instante t, const char* ev, unsigned val);
 void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsigned val);
+// A number with its decimals, or a word, as "val".
+void traza_numero(traza* tr, instante t, const char* ev, double val);
+void traza_palabra(traza* tr, instante t, const char* ev, const char* val);
 // A pose in cm and degrees; `n` numbers a box from 1, 0 for none.
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/version.h"
+#include "platform/fichero_regular.h"
 #include "s19/s19.h"
 #include "s19/s19_herramientas.h"
 #include "sim/cpu.h"
@@ -126,26 +127,18 @@ int analizar(int argc, char** argv, opciones* o) {
   return 0;
 }
 
-struct cierre_fichero {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
-  std::unique_ptr<std::FILE, cierre_fichero> f(std::fopen(o.bin, "rb"));
-  if (!f) {
-    std::fprintf(stderr, "velkosim: no se puede abrir %s: %s\n", o.bin, std::strerror(errno));
-    return salida_uso;
-  }
-  std::vector<std::uint8_t> datos;
-  std::uint8_t bloque[4096];
-  std::size_t n;
-  while ((n = std::fread(bloque, 1, sizeof bloque, f.get())) > 0) {
-    datos.insert(datos.end(), bloque, bloque + n);
-    if (datos.size() > sizeof mem->m) break;
-  }
-  if (std::ferror(f.get())) {
-    std::fprintf(stderr, "velkosim: error al leer %s: %s\n", o.bin, std::strerror(errno));
-    return salida_uso;
+  std::string datos, motivo;
+  switch (leer_fichero_regular(o.bin, sizeof mem->m, datos, motivo)) {
+    case lectura_fichero::leido:
+    case lectura_fichero::demasiado_grande:  // told below: it does not fit
+      break;
+    case lectura_fichero::no_abre:
+      std::fprintf(stderr, "velkosim: no se puede abrir %s: %s\n", o.bin, motivo.c_str());
+      return salida_uso;
+    case lectura_fichero::no_lee:
+      std::fprintf(stderr, "velkosim: error al leer %s: %s\n", o.bin, motivo.c_str());
+      return salida_uso;
   }
   if (datos.empty()) return fallo("el fichero %s está vacío", o.bin);
   if (static_cast<std::size_t>(o.at) + datos.size() > sizeof mem->m)

@@ -172,6 +172,9 @@ TEST_F(Velkosim, ArgumentosYFicherosMalos) {
   ensamblar(programa);
   escribir(dir / "vacio.bin", "");
   escribir(dir / "malo.s19", "S0030000FC\nS9030000FC\n");
+  // A FIFO nobody writes to: refused, not waited on.
+  const std::string tuberia = (dir / "tuberia.s19").string();
+  ASSERT_EQ(mkfifo(tuberia.c_str(), 0600), 0);
   const std::string b = bin();
   const std::vector<std::vector<std::string>> casos = {
     {},
@@ -202,6 +205,8 @@ TEST_F(Velkosim, ArgumentosYFicherosMalos) {
     {"--s19", (dir / "malo.s19").string()},
     {"--s19", (dir / "no_existe").string()},
     {"--bin", dir.string(), "--at", "0"},
+    {"--bin", tuberia, "--at", "0"},
+    {"--s19", tuberia},
   };
   for (const auto& args : casos) {
     std::string nombre;

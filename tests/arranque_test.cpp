@@ -19,7 +19,7 @@ const std::string carga_completa = "RESET DE LA TARJETA VELKO\n\rCARGANDO SOFTWA
 class arranque : public prueba_velko {};
 
 TEST_F(arranque, PlacaFriaSeCargaConLaBarraYLuegoEjecuta) {
-  arrancar("SALIDA(1,ON);\n", "", {"-com1", "prog.vlk"}, true);
+  arrancar("SALIDA(1,ON);\n", "velocidad=max", {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
   // The second start-up, inside the program loop, finds the server running and says nothing.
   ASSERT_TRUE(term.esperar("LEYENDO PROGRAMA: prog.vlk\n\r")) << term.pantalla();
@@ -70,7 +70,7 @@ TEST_F(arranque, SinPlacaYSinFicheroSeAvisaUnaVez) {
 // gone and loads it again, drawing a full bar once more.
 TEST_F(arranque, ResetDuranteLaCorridaYRecargaAntesDelSiguiente) {
   carpeta.escribir("guion.txt", "5000 reset\n");
-  arrancar("REPITE(0) {\nESPERA(1);\n}\n", "guion=" + (carpeta.ruta() / "guion.txt").string(), {"-com1", "prog.vlk"},
+  arrancar("REPITE(0) {\nESPERA(1);\n}\n", "velocidad=max,guion=" + (carpeta.ruta() / "guion.txt").string(), {"-com1", "prog.vlk"},
            true);
   ASSERT_TRUE(term.esperar(carga_completa)) << term.pantalla();
   ASSERT_TRUE(term.esperar("Linea 2: ESPERA(1);\n\r")) << term.pantalla();
@@ -98,7 +98,7 @@ TEST_F(arranque, ResetDuranteLaCorridaYRecargaAntesDelSiguiente) {
 
 TEST_F(arranque, PlacaApagadaDuranteLaCorrida) {
   carpeta.escribir("guion.txt", "1500 apagar\n");
-  arrancar("REPITE(0) {\nSALIDA(1,ON);\nESPERA(1);\n}\n", "cargada,guion=" + (carpeta.ruta() / "guion.txt").string(),
+  arrancar("REPITE(0) {\nSALIDA(1,ON);\nESPERA(1);\n}\n", "cargada,velocidad=max,guion=" + (carpeta.ruta() / "guion.txt").string(),
            {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar("Linea 3: ESPERA(1);\n\r")) << term.pantalla();
   // The line of whichever statement ran last when the board went quiet.
@@ -118,7 +118,7 @@ TEST_F(arranque, PlacaApagadaDuranteLaCorrida) {
 // dropped before the next exchange.
 TEST_F(arranque, RuidoDeLaPlacaNoMolesta) {
   carpeta.escribir("guion.txt", "2000 ruido 4A\n2100 ruido 00\n2200 ruido FF\n2300 ruido 55\n");
-  arrancar("SALIDA(1,ON);\nESPERA(50);\nSALIDA(2,ON);\n", "cargada,guion=" + (carpeta.ruta() / "guion.txt").string(),
+  arrancar("SALIDA(1,ON);\nESPERA(50);\nSALIDA(2,ON);\n", "cargada,velocidad=max,guion=" + (carpeta.ruta() / "guion.txt").string(),
            {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar(std::string("Linea 3: SALIDA(2,ON);\n\r") + texto_terminado, 60s)) << term.pantalla();
   ASSERT_TRUE(terminar());

@@ -289,6 +289,8 @@ TEST_P(ajuste_sim, SeRechazaYNadaArranca) {
   carpeta_temporal carpeta;
   ASSERT_FALSE(carpeta.ruta().empty());
   carpeta.escribir("malo.txt", "100 reset\n200 saltar\n");
+  // Nobody writes to it: opening it to read would wait for ever.
+  ASSERT_EQ(mkfifo((carpeta.ruta() / "tuberia").c_str(), 0600), 0);
   std::string opciones = c.opciones;
   if (std::size_t k = opciones.find("{}"); k != std::string::npos) opciones.replace(k, 2, carpeta.ruta().string());
   const std::string traza = (carpeta.ruta() / "traza.jsonl").string();
@@ -315,6 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                       caso_ajuste_sim{"guion_que_falta", "guion={}/falta.txt", "sim: no se puede leer el guion "},
                       caso_ajuste_sim{"guion_con_un_suceso_desconocido", "guion={}/malo.txt",
                                       "sim: guion {}/malo.txt, línea 2: "},
+                      caso_ajuste_sim{"guion_que_es_una_tuberia", "guion={}/tuberia",
+                                      "sim: no se puede leer el guion {}/tuberia: no es un fichero regular"},
+                      caso_ajuste_sim{"mundo_que_es_una_tuberia", "mundo={}/tuberia",
+                                      "sim: {}/tuberia: no se puede abrir: no es un fichero regular"},
                       caso_ajuste_sim{"entradas_no_hexadecimales", "entradas=ZZ", "sim: entradas= lleva"},
                       caso_ajuste_sim{"vcd_en_una_carpeta_que_falta", "vcd={}/falta/placa.vcd",
                                       "sim: no se puede crear el volcado de ondas {}/falta/placa.vcd: "},

@@ -28,7 +28,7 @@ class ejemplo : public prueba_velko {
 };
 
 TEST_F(ejemplo, LucesEnciendeLasOchoSalidasEnOrden) {
-  correr("luces.vlk", "cargada");
+  correr("luces.vlk", "cargada,velocidad=max");
   ASSERT_TRUE(term.esperar(texto_terminado, 60s)) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::vector<std::uint16_t> d = valores_en(escrituras_del_programa(), 0x1008);
@@ -45,7 +45,7 @@ TEST_F(ejemplo, LucesEnciendeLasOchoSalidasEnOrden) {
 }
 
 TEST_F(ejemplo, MotorVaYVuelve) {
-  correr("motor.vlk", "cargada");
+  correr("motor.vlk", "cargada,velocidad=max");
   ASSERT_TRUE(term.esperar(texto_terminado, 60s)) << term.pantalla();
   ASSERT_TRUE(terminar());
   EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1004),

@@ -48,7 +48,7 @@ TEST(escenario_carga, ResetDuranteLaCargaYLuegoRecargaYEjecuta) {
     std::string traza = (carpeta.ruta() / "traza.jsonl").string();
     opciones_programa o;
     o.argumentos = {"-com1", "prog.vlk"};
-    o.com[0] = "sim:guion=" + carpeta.escribir("guion.txt", std::to_string(ms) + " reset\n") + ",traza=" + traza;
+    o.com[0] = "sim:velocidad=max,guion=" + carpeta.escribir("guion.txt", std::to_string(ms) + " reset\n") + ",traza=" + traza;
     o.sin_color = true;
     terminal term;
     ASSERT_TRUE(term.arrancar(o, carpeta.ruta()));
@@ -161,7 +161,7 @@ TEST_F(escenario, RuidoMientrasEsperaLaRespuestaDeVida) {
 // run stops at the alive check before the next statement, on the ESPERA's line, and
 // the statement after it never reaches the board.
 TEST_F(escenario, ResetDuranteUnaEsperaParaEnSuLinea) {
-  arrancar("SALIDA(1,ON);\nESPERA(30);\nSALIDA(2,ON);\n", "cargada," + guion("1500 reset\n"), {"-com1", "prog.vlk"}, true);
+  arrancar("SALIDA(1,ON);\nESPERA(30);\nSALIDA(2,ON);\n", "cargada,velocidad=max," + guion("1500 reset\n"), {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar("Linea 1: SALIDA(1,ON);\n\rLinea 2: ESPERA(30);\n\r")) << term.pantalla();
   ASSERT_TRUE(term.esperar(std::string(" \n\rLinea 2: RESET de la placa VELKO\n\r\n\r") + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());

@@ -87,7 +87,14 @@ void placa_pty::servir() {
     while (write(maestro_, b, n) < 0 && errno == EINTR) {
     }
   };
+  // Bytes held back to go out at a later moment, while the commands in between are served.
+  std::vector<std::uint8_t> diferidos;
+  std::chrono::steady_clock::time_point cuando_diferidos;
   for (;;) {
+    if (!diferidos.empty() && std::chrono::steady_clock::now() >= cuando_diferidos) {
+      responder(diferidos.data(), diferidos.size());
+      diferidos.clear();
+    }
     if (atascada_) {
       // Nothing is read any more; a burst of alive answers every millisecond or so.
       pollfd p{parar_, POLLIN, 0};
@@ -98,7 +105,12 @@ void placa_pty::servir() {
       continue;
     }
     pollfd p[2] = {{maestro_, POLLIN, 0}, {parar_, POLLIN, 0}};
-    int r = poll(p, 2, 50);
+    int espera = 50;
+    if (!diferidos.empty()) {
+      auto falta = std::chrono::ceil<std::chrono::milliseconds>(cuando_diferidos - std::chrono::steady_clock::now());
+      espera = static_cast<int>(std::clamp<long long>(falta.count(), 0, espera));
+    }
+    int r = poll(p, 2, espera);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || p[1].revents) return;
     if (!(p[0].revents & POLLIN)) {
@@ -142,10 +154,23 @@ void placa_pty::servir() {
               break;
             }
             std::uint16_t dir = static_cast<std::uint16_t>(cab[0] | (cab[1] << 8));
-            for (unsigned i = 0; i < quedan; ++i) {
-              std::uint8_t v = static_cast<std::uint16_t>(dir + i) == 0x1003 ? entradas_.load() : std::uint8_t{0};
-              responder(&v, 1);
+            std::vector<std::uint8_t> respuesta;
+            for (unsigned i = 0; i < quedan; ++i)
+              respuesta.push_back(static_cast<std::uint16_t>(dir + i) == 0x1003 ? entradas_.load() : std::uint8_t{0});
+            unsigned de_mas = lecturas_con_byte_de_mas_;
+            if (de_mas > 0) {
+              lecturas_con_byte_de_mas_ = de_mas - 1;
+              const bool detras = detras_;
+              respuesta.insert(detras ? respuesta.end() : respuesta.begin(), byte_de_mas_.load());
+              if (unsigned ms = separacion_ms_; ms > 0) {
+                // The stray byte ahead and the reply later, or the reply and the stray byte later.
+                auto resto = detras ? respuesta.end() - 1 : respuesta.begin() + 1;
+                diferidos.assign(resto, respuesta.end());
+                respuesta.erase(resto, respuesta.end());
+                cuando_diferidos = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+              }
             }
+            responder(respuesta.data(), respuesta.size());
           }
           break;
         case fase::datos:

@@ -25,7 +25,8 @@
 // test plays on the master a server that answers each alive query 0x44 with 0x4A,
 // each read command 0x41 with port C's input level and 0 elsewhere, and takes and
 // drops the header and data bytes of each write command 0x42. It misbehaves on
-// demand: a read left unanswered, or a far end that stops taking bytes.
+// demand: a read left unanswered, a stray byte ahead of a reply, or a far end that
+// stops taking bytes.
 class placa_pty {
  public:
   placa_pty();
@@ -45,6 +46,15 @@ class placa_pty {
   void fijar_entradas(std::uint8_t nivel) { entradas_ = nivel; }
   // The next `n` read commands get no answer.
   void perder_lecturas(unsigned n) { lecturas_perdidas_ = n; }
+  // The replies to the next `n` read commands come with the byte `valor` beside them:
+  // ahead of the reply or behind it, `separacion` apart (0: in the same write).
+  enum class lado { delante, detras };
+  void byte_de_mas(unsigned n, std::uint8_t valor, lado l, std::chrono::milliseconds separacion) {
+    byte_de_mas_ = valor;
+    detras_ = l == lado::detras;
+    separacion_ms_ = static_cast<unsigned>(separacion.count());
+    lecturas_con_byte_de_mas_ = n;
+  }
   // Stops reading what the program sends, so that the line's queue fills, while a
   // steady stream of 0x4A keeps every alive query answered.
   void dejar_de_leer() { atascada_ = true; }
@@ -69,6 +79,10 @@ class placa_pty {
   std::atomic<unsigned> lecturas_{0};
   std::atomic<std::uint8_t> entradas_{0xFF};
   std::atomic<unsigned> lecturas_perdidas_{0};
+  std::atomic<unsigned> lecturas_con_byte_de_mas_{0};
+  std::atomic<std::uint8_t> byte_de_mas_{0};
+  std::atomic<bool> detras_{false};
+  std::atomic<unsigned> separacion_ms_{0};
   std::atomic<bool> atascada_{false};
 };
 

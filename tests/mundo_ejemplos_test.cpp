@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/carga_prueba.h"
+#include "tests/lanzar.h"
 #include "tests/velko_prueba.h"
 
 namespace {
@@ -178,7 +179,7 @@ class mundo_intvelko : public prueba_velko {
   void correr(const std::string& mundo, const std::string& programa) {
     fs::copy_file(ejemplos / mundo, carpeta.ruta() / mundo);
     fs::copy_file(ejemplos / programa, carpeta.ruta() / programa);
-    arrancar("", "cargada,mundo=" + mundo, {"-com1", programa}, true);
+    arrancar("", "cargada,velocidad=max,mundo=" + mundo, {"-com1", programa}, true);
     ASSERT_TRUE(term.esperar("ANALIZANDO PROGRAMA........OK!\n\r")) << term.pantalla();
   }
 
@@ -254,7 +255,7 @@ TEST_P(mundo_enviado, ElRobotSaleDeSuInicioHaciaDelante) {
   const mundo_ejemplo m = leer_mundo(GetParam());
   fs::copy_file(ejemplos / GetParam(), carpeta.ruta() / GetParam());
   arrancar("MOTOR(1,DERECHA); MOTOR(2,DERECHA); ESPERA(5); MOTOR(1,OFF); MOTOR(2,OFF);\n",
-           std::string("cargada,mundo=") + GetParam(), {"-com1", "prog.vlk"}, true);
+           std::string("cargada,velocidad=max,mundo=") + GetParam(), {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar(texto_terminado)) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::vector<evento_traza> poses = poses_del_robot(eventos());
@@ -274,19 +275,21 @@ TEST_P(mundo_enviado, ElRobotSaleDeSuInicioHaciaDelante) {
 INSTANTIATE_TEST_SUITE_P(Ejemplos, mundo_enviado, ::testing::Values("pista.mundo", "sala.mundo", "laberinto.mundo"),
                          [](const auto& i) { return std::string(i.param).substr(0, std::string(i.param).find('.')); });
 
-class mundo_velkocarga : public prueba_carga {};
-
-TEST_F(mundo_velkocarga, SigueEnEnsambladorDaUnaVueltaALaPista) {
+// Loaded with velkocarga, left running 45 s of board time as fast as it goes (no
+// terminal: nobody is awaited), then the lap from the trace.
+TEST(mundo_velkocarga, SigueEnEnsambladorDaUnaVueltaALaPista) {
   const mundo_ejemplo pista = leer_mundo("pista.mundo");
+  carpeta_temporal carpeta;
   fs::copy_file(ejemplos / "pista.mundo", carpeta.ruta() / "pista.mundo");
   ASSERT_TRUE(construir_s19(ejemplos / "sigue.s", ejemplos / "ram.ld", carpeta.ruta() / "sigue.s19"));
-  arrancar({"-com1", "sigue.s19"}, "mundo=pista.mundo");
-  ASSERT_TRUE(term.esperar("PROGRAMA EN MARCHA\n\r")) << term.pantalla();
-  esperar_traza(term, ruta_traza(), plazo_vuelta,
-                      [&](const std::vector<evento_traza>& ev) { return medir_vuelta(ev, pista).completa; });
-  term.escribir("x");
-  ASSERT_EQ(fin(), 0) << term.pantalla();
-  comprobar_vuelta(eventos(), pista);
+  const std::string traza = carpeta.de("traza.jsonl");
+  resultado r = lanzar(carpeta.ruta(),
+                       {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", carpeta.ruta().string(), VELKOCARGA_BIN, "-com1",
+                        "--segundos", "45", "sigue.s19"},
+                       {"INTVELKO_COM1=sim:velocidad=max,mundo=pista.mundo,traza=" + traza});
+  ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+  EXPECT_NE(r.salida.find("PROGRAMA EN MARCHA\n\r"), std::string::npos) << r.salida;
+  comprobar_vuelta(leer_traza(traza), pista);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// The program loop as a user meets it: the prompt, a missing file, a program with
-// a syntax error, and standard input ending at the prompt.
+// The program loop as a user meets it: the prompt, a missing file (or one that is no
+// file), a program with a syntax error, and standard input ending at the prompt.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "tests/velko_prueba.h"
 
@@ -30,11 +32,13 @@ TEST_F(sesion, ElNombreDelPromptSeEjecutaYElSiguientePromptVuelve) {
   EXPECT_TRUE(terminar());
 }
 
-// A name that is no program file: nothing is analysed, and the prompt comes back.
+// A name that is no program file: nothing is analysed, and the prompt comes back. A
+// FIFO nobody writes to is refused at once, not waited on; a device is no program.
 TEST_F(sesion, LoQueNoSePuedeCargar) {
   arrancar("", "cargada", {"-com1"}, true);
   std::filesystem::create_directory(carpeta.ruta() / "carpeta.vlk");
-  for (const char* nombre : {"noexiste.vlk", "carpeta.vlk"}) {
+  ASSERT_EQ(mkfifo((carpeta.ruta() / "tuberia.vlk").c_str(), 0600), 0);
+  for (const char* nombre : {"noexiste.vlk", "carpeta.vlk", "tuberia.vlk", "/dev/null"}) {
     SCOPED_TRACE(nombre);
     ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
     term.linea(nombre);
@@ -43,6 +47,19 @@ TEST_F(sesion, LoQueNoSePuedeCargar) {
   }
   EXPECT_EQ(term.pantalla().find("ANALIZANDO"), std::string::npos) << term.pantalla();
   EXPECT_TRUE(terminar());
+}
+
+// A program and a world saved as "UTF-8 with BOM": the mark at the start of each is
+// skipped, and the program runs in the world.
+TEST_F(sesion, MarcaDeOrdenAlPrincipioDelProgramaYDelMundo) {
+  const std::string bom = "\xEF\xBB\xBF";
+  carpeta.escribir("sala.mundo", bom + "suelo 100 100\r\ninicio 50 50 0\r\nmotor izquierda 1 DERECHA\r\n");
+  arrancar(bom + "SALIDA(1,ON);\r\n", "cargada,mundo=" + (carpeta.ruta() / "sala.mundo").string(),
+           {"-com1", "prog.vlk"}, true);
+  ASSERT_TRUE(term.esperar("ANALIZANDO PROGRAMA........OK!\n\r")) << term.pantalla();
+  ASSERT_TRUE(term.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado)) << term.pantalla();
+  EXPECT_TRUE(terminar());
+  EXPECT_EQ(valores_en(escrituras_del_programa(), 0x1008), std::vector<std::uint16_t>{0x10});
 }
 
 struct caso_error {

@@ -4,6 +4,8 @@
 // the line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -273,7 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
                             fs::create_directory(c / "carpeta.s19");
                             return (c / "carpeta.s19").string();
                           },
-                          "carpeta.s19: No se puede leer el fichero"},
+                          "carpeta.s19: no es un fichero regular"},
+        // Nobody writes to it: opening it to read would wait for ever.
+        fichero_rechazado{"UnaTuberia",
+                          [](const fs::path& c) {
+                            fs::path t = c / "tuberia.s19";
+                            return mkfifo(t.c_str(), 0600) == 0 ? t.string() : std::string();
+                          },
+                          "tuberia.s19: no es un fichero regular"},
         fichero_rechazado{"NoExiste", [](const fs::path& c) { return (c / "no_existe").string(); },
                           "no_existe.S19: Archivo no encontrado o error al abrir el archivo"}),
     [](const ::testing::TestParamInfo<fichero_rechazado>& i) { return std::string(i.param.nombre); });

@@ -3,7 +3,7 @@
 // write, actions that reach the chip's pins in the order the page sent them, the
 // latches every page shares, and a server that streams, slow clients and a close
 // never hold up.
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +22,7 @@
 
 #include "link/qmserver.h"
 #include "sim/linea_sim.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 #include "sim/receptor_prueba.h"
 #include "tests/cliente_panel.h"
 #include "tests/temporal.h"
@@ -42,6 +42,7 @@ class Panel : public testing::Test {
   int puerto = 0;
 
   void abrir(const std::string& opciones) {
+    panel_servir_placas_simuladas();
     std::string error;
     l = abrir_linea_sim(opciones, imagen_servidor.data(), rx, error, &aviso);
     ASSERT_TRUE(l) << error;
@@ -607,6 +608,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
   ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &largo);
   int ocupado = ntohs(a.sin_port);
 
+  panel_servir_placas_simuladas();
   receptor_prueba rx;
   std::string error, aviso;
   auto l = abrir_linea_sim("cargada,panel=" + std::to_string(ocupado), imagen_servidor.data(), rx, error, &aviso);

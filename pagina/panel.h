@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "sim/opciones.h"
+#include "sim/abridor_panel.h"
 #include "sim/panel_estado.h"
 
 // State streams open at once; one more is answered 503.
@@ -27,13 +27,12 @@ struct cierre_panel {
 };
 using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
 
-// Takes an action of the page as a scenario event (entrada, reset, apagar, encender,
-// and with a world robot_mover, mundo_reiniciar, rastro_borrar).
-using receptor_acciones = std::function<void(const suceso&)>;
-
 // Listens on 127.0.0.1:`puerto` (0: a free one) and serves `tablon`. Returns null
 // with the reason in `error` when the port cannot be had; else the page's full
 // address, token included, in `direccion`. The tablon must outlive the panel.
 // Closing cuts every connection: it never waits for a client.
 panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
                           std::string& error);
+
+// Makes this server the one that a simulated board opened with the option `panel` serves from.
+void panel_servir_placas_simuladas();

@@ -1,4 +1,4 @@
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 #include <cstring>
 #include <functional>

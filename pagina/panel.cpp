@@ -1,4 +1,4 @@
-#include "sim/panel.h"
+#include "pagina/panel.h"
 
 #include <atomic>
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 #include "panel_html.h"
 #include "platform/azar.h"
-#include "sim/panel_conexiones.h"
+#include "pagina/panel_conexiones.h"
 
 struct panel_web {
   panel_web() : servidor(limites_conexiones{}) {}
@@ -48,7 +48,7 @@ constexpr const char* anfitrion_bucle = "127.0.0.1";
 
 // Between two messages of the stream at least this long: a burst of changes
 // reaches the page as its latest state, never as a queue.
-constexpr auto intervalo_minimo = 20ms;
+constexpr auto intervalo_minimo = 33ms;
 // A heartbeat this often: the page knows its stream is alive, and the server finds
 // a browser that went away.
 constexpr int latido_ms = 1000;
@@ -128,7 +128,11 @@ bool leer_accion(std::string cuerpo, accion_panel& a) {
     case tipo_suceso::encender:
     case tipo_suceso::robot_mover:
     case tipo_suceso::mundo_reiniciar:
-    case tipo_suceso::rastro_borrar: return !a.fijar;
+    case tipo_suceso::rastro_borrar:
+    case tipo_suceso::congelar:
+    case tipo_suceso::seguir:
+    case tipo_suceso::paso:
+    case tipo_suceso::velocidad: return !a.fijar;
     default: return false;
   }
 }
@@ -340,3 +344,21 @@ panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones ac
   while (!s.is_running() && !p->terminado) std::this_thread::sleep_for(1ms);
   return p;
 }
+
+namespace {
+
+struct panel_en_marcha final : panel_servido {
+  panel_abierto p;
+};
+
+std::unique_ptr<panel_servido> abrir_para_placa(int puerto, tablon_panel& tablon, receptor_acciones acciones,
+                                                std::string& direccion, std::string& error) {
+  auto m = std::make_unique<panel_en_marcha>();
+  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error);
+  if (!m->p) return nullptr;
+  return m;
+}
+
+}  // namespace
+
+void panel_servir_placas_simuladas() { fijar_abridor_panel(abrir_para_placa); }
