@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -48,8 +49,36 @@ void escribir_urgente(const char* s) noexcept {
   }
 }
 
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
+
+// The stream's own lock makes each text one piece beside another thread's aviso.
+struct cerrojo_salida {
+  cerrojo_salida() { flockfile(stdout); }
+  ~cerrojo_salida() { funlockfile(stdout); }
+  cerrojo_salida(const cerrojo_salida&) = delete;
+  cerrojo_salida& operator=(const cerrojo_salida&) = delete;
+};
+
 void escribir(const char* formato, va_list args) {
-  std::vfprintf(stdout, formato, args);
+  // Formatted first, so that its last character is known; then written in one piece.
+  char corto[512];
+  va_list copia;
+  va_copy(copia, args);
+  int n = std::vsnprintf(corto, sizeof corto, formato, copia);
+  va_end(copia);
+  if (n <= 0) return;
+  std::string largo;
+  const char* texto = corto;
+  if (static_cast<std::size_t>(n) >= sizeof corto) {
+    largo.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(largo.data(), largo.size(), formato, args);
+    texto = largo.c_str();
+  }
+  cerrojo_salida cerrojo;
+  std::fwrite(texto, 1, static_cast<std::size_t>(n), stdout);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
   std::fflush(stdout);
 }
 
@@ -82,6 +111,18 @@ void consola_color_normal_urgente() noexcept {
 void consola_color_vigente_urgente() noexcept {
   int c = color_vigente.load();
   if (colores.load() == 1 && c != normal) escribir_urgente(secuencia[c]);
+}
+
+void consola_aviso(int pc, const char* texto) {
+  cerrojo_salida cerrojo;
+  if (en_medio) std::fputs("\n\r", stdout);
+  bool colorea = con_colores() && pc >= 0 && pc <= 15;
+  if (colorea) std::fputs(secuencia[pc], stdout);
+  std::fputs(texto, stdout);
+  if (colorea) std::fputs(secuencia[color_vigente.load()], stdout);
+  std::fputs("\n\r", stdout);
+  en_medio = false;
+  std::fflush(stdout);
 }
 
 void consola_printf(const char* formato, ...) {

@@ -13,6 +13,12 @@ void consola_printf(const char* formato, ...) __attribute__((format(printf, 1, 2
 // Formatted output to standard output (the interpreter's waiting prompts).
 void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 
+// A line from another thread than the one that runs the program (the simulated
+// board's): written whole under the console's lock, on a line of its own (after a line
+// end when the console stands mid-line), in PC colour `pc`, the colour in use given
+// back after it.
+void consola_aviso(int pc, const char* texto);
+
 // Decides again whether colours are used (tests that swap standard output).
 void consola_reiniciar();
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 
 namespace {
@@ -75,8 +76,36 @@ int modo_actual() {
   return m;
 }
 
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
+
+// The stream's own lock makes each text one piece beside another thread's aviso.
+struct cerrojo_salida {
+  cerrojo_salida() { _lock_file(stdout); }
+  ~cerrojo_salida() { _unlock_file(stdout); }
+  cerrojo_salida(const cerrojo_salida&) = delete;
+  cerrojo_salida& operator=(const cerrojo_salida&) = delete;
+};
+
 void escribir(const char* formato, va_list args) {
-  std::vfprintf(stdout, formato, args);
+  // Formatted first, so that its last character is known; then written in one piece.
+  char corto[512];
+  va_list copia;
+  va_copy(copia, args);
+  int n = std::vsnprintf(corto, sizeof corto, formato, copia);
+  va_end(copia);
+  if (n <= 0) return;
+  std::string largo;
+  const char* texto = corto;
+  if (static_cast<std::size_t>(n) >= sizeof corto) {
+    largo.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(largo.data(), largo.size(), formato, args);
+    texto = largo.c_str();
+  }
+  cerrojo_salida cerrojo;
+  std::fwrite(texto, 1, static_cast<std::size_t>(n), stdout);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
   std::fflush(stdout);
 }
 
@@ -103,6 +132,18 @@ void color(int pc) {
   }
   coloreado = pc != 7;
   color_vigente = pc;
+}
+
+void consola_aviso(int pc, const char* texto) {
+  cerrojo_salida cerrojo;
+  if (en_medio) std::fputs("\n\r", stdout);
+  int vigente = color_vigente.load();
+  color(pc);
+  std::fputs(texto, stdout);
+  color(vigente);
+  std::fputs("\n\r", stdout);
+  en_medio = false;
+  std::fflush(stdout);
 }
 
 void consola_printf(const char* formato, ...) {

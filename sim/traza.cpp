@@ -50,6 +50,12 @@ void traza_palabra(traza* tr, instante t, const char* ev, const char* val) {
   escribir(tr, t, ev, resto);
 }
 
+void traza_numerado(traza* tr, instante t, const char* ev, int n) {
+  char resto[32];
+  std::snprintf(resto, sizeof resto, ", \"n\": %d", n);
+  escribir(tr, t, ev, resto);
+}
+
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo) {
   if (!abierta(tr)) return;
   char resto[128];

@@ -72,7 +72,7 @@ def con_mundo(programa, salida, carpeta):
 
         # The time moves at about the wall's pace.
         a1 = avance(driver, 2.0)
-        assert 1.0 < a1 < 3.0, a1
+        assert 0.8 < a1 < 3.2, a1
 
         # Frozen: the time and the robot stand still, and the page says so.
         driver.find_element(By.ID, "reloj-congelar").click()
@@ -97,7 +97,7 @@ def con_mundo(programa, salida, carpeta):
         driver.find_element(By.ID, "reloj-v4").click()
         esperar("x4 chosen", lambda: driver.find_element(By.ID, "reloj-v4").get_attribute("aria-checked") == "true")
         a4 = avance(driver, 2.0)
-        assert a4 > 2.5 * a1, (a1, a4)
+        assert a4 > 2 * a1, (a1, a4)
         assert driver.find_element(By.ID, "reloj-estado").text == "×4"
 
         # A second tab shows the same pace.

@@ -156,7 +156,12 @@ TEST(TiempoPlaca, VelkocargaConSigueDosVecesAMaxDaLaMismaTraza) {
     trazas[vez] = leer_todo(traza);
     const std::vector<evento_traza> ev = leer_traza(traza);
     EXPECT_GT(poses_del_robot(ev).size(), 100u);
-    EXPECT_GT(ultimo_t(ev), 20.0);
+    // It ran its 20 s of board time from the end of the download (about 0.65 s after
+    // the start byte, each byte waiting for its echo), and stopped there.
+    const evento_traza* arranque = buscar(ev, "boot");
+    ASSERT_NE(arranque, nullptr);
+    EXPECT_GT(ultimo_t(ev) - arranque->t, 20.3);
+    EXPECT_LT(ultimo_t(ev) - arranque->t, 20.8);
   }
   EXPECT_TRUE(trazas[0] == trazas[1]) << "two loads at max gave different traces";
 }

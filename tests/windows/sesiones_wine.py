@@ -193,6 +193,47 @@ class Sesiones(unittest.TestCase):
         self.assertGreater(recorrido, 20, "it drives (cm)")
         self.assertTrue(any(v & 0x03 != 0x03 for v in entradas), "a bumper came on: %r" % entradas[:20])
 
+    def test_cada_velocidad_da_la_misma_traza(self):
+        # The board's time: the line follower on its track until segundos= ends it, at
+        # 1, 0.25, 4 and max. The same trace and output at every pace (and the same as
+        # the Linux program's), the wall time after the pace, the end at its second.
+        ejemplos = os.path.join(FUENTES, "examples")
+        for f in ("sigue.vlk", "pista.mundo"):
+            shutil.copy(os.path.join(ejemplos, f), self.dir)
+        referencia = None
+        for velocidad, ritmo in (("1", 1), ("0.25", 0.25), ("4", 4), ("max", 0)):
+            with self.subTest(velocidad=velocidad):
+                traza = os.path.join(self.dir, "v%s.jsonl" % velocidad)
+                entorno = {"INTVELKO_COM1": "sim:mundo=pista.mundo,segundos=2,velocidad=%s,traza=%s" % (velocidad, traza)}
+                t0 = time.monotonic()
+                r = wine("intvelko.exe", ["-com1", "sigue.vlk"], b"", entorno, self.dir)
+                pared = time.monotonic() - t0
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(b": Se acab\xc3\xb3 el tiempo de la placa\n\r", r.stdout)
+                with open(traza, "rb") as f:
+                    contenido = f.read()
+                eventos = [json.loads(l) for l in contenido.decode().splitlines()]
+                fin = [e["t"] for e in eventos if e.get("ev") == "fin_tiempo"]
+                self.assertEqual(fin, [2.0])
+                self.assertTrue(any(e.get("ev") == "robot" for e in eventos), "the robot drove")
+                tablero = eventos[-1]["t"] - eventos[0]["t"]
+                # wine itself takes a second or two to start a program.
+                if ritmo:
+                    self.assertGreater(pared, 0.8 * tablero / ritmo)
+                    self.assertLess(pared, 1.6 * tablero / ritmo + 10)
+                if referencia is None:
+                    referencia = (contenido, r.stdout)
+                    if BUILD_LINUX:
+                        traza_linux = os.path.join(self.dir, "linux.jsonl")
+                        entorno["INTVELKO_COM1"] = entorno["INTVELKO_COM1"].replace(traza, traza_linux)
+                        l = linux("intvelko", ["-com1", "sigue.vlk"], b"", entorno, self.dir)
+                        with open(traza_linux, "rb") as f:
+                            self.assertEqual(f.read(), contenido, "the Linux program's trace differs")
+                        self.assertEqual(l.stdout, r.stdout)
+                else:
+                    self.assertEqual(contenido, referencia[0], "the trace differs from the one at velocidad=1")
+                    self.assertEqual(r.stdout, referencia[1])
+
     def test_velkosim_corre_un_programa_en_el_nucleo(self):
         # LDAA #$55; STAA $10; STOP: three steps traced, then the end after STOP.
         self.escribir("p.bin", bytes([0x86, 0x55, 0x97, 0x10, 0xCF]))
