@@ -170,3 +170,39 @@ TEST_F(sesion_pagina, ARunFromThePageShowsOnTheTerminalAndTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A world written from the page is read as intvelko reads a world file before
+// anything is written: refused in the reader's words, or written and the board's
+// world at once.
+TEST_F(sesion_pagina, AWorldFromThePageBecomesTheBoardsWorld) {
+  carpeta.escribir("sala.mundo", "suelo 160 120\ninicio 30 30 0\n");
+  arrancar("SALIDA(1,ON);\n", "cargada,panel,mundo=sala.mundo", {"-com1"});
+  ASSERT_NO_FATAL_FAILURE(abrir_pagina());
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
+  flujo_pagina flujo(puerto, token);
+  ASSERT_TRUE(flujo.esperar("\"suelo\":[160,120]")) << flujo.todo();
+
+  auto malo = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"suelo 200 150\\nmuro 10 10\\n\",\"version\":null}");
+  ASSERT_TRUE(malo);
+  EXPECT_EQ(malo->status, 422);
+  EXPECT_EQ(malo->body, "{\"motivo\":\"nuevo.mundo:2: falta ANCHO\"}");
+  EXPECT_FALSE(std::filesystem::exists(carpeta.de("nuevo.mundo")));
+
+  const std::string texto = "suelo 200 150\\nmuro 90 60 20 20\\ninicio 30 30 0\\n";
+  auto bueno = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"" + texto + "\",\"version\":null}");
+  ASSERT_TRUE(bueno);
+  EXPECT_EQ(bueno->status, 200) << bueno->body;
+  EXPECT_TRUE(flujo.esperar("\"suelo\":[200,150]")) << flujo.todo();
+  std::ifstream f(carpeta.de("nuevo.mundo"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "suelo 200 150\nmuro 90 60 20 20\ninicio 30 30 0\n");
+  // The same name again, without the version: the file is there, so the page must confirm.
+  auto otra = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"" + texto + "\",\"version\":null}");
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->status, 409);
+  EXPECT_EQ(otra->body, "{\"motivo\":\"existe\"}");
+  EXPECT_TRUE(terminar()) << term.pantalla();
+}
+
+}  // namespace
