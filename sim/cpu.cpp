@@ -103,64 +103,59 @@ EN_LINEA void poner_ccr(cpu6811& c, std::uint8_t v) {
 EN_LINEA void bandera(cpu6811& c, std::uint8_t b, bool activa) {
   c.ccr = static_cast<std::uint8_t>(activa ? (c.ccr | b) : (c.ccr & ~b));
 }
-EN_LINEA void nz8(cpu6811& c, std::uint8_t r) {
-  c.ccr = static_cast<std::uint8_t>((c.ccr & ~(ccr_n | ccr_z)) | ((r & 0x80) ? ccr_n : 0) |
-                                    (r == 0 ? ccr_z : 0));
+// The bits `cuales` of the CCR replaced at once by `valores`: the flags of an
+// operation are computed side by side and stored in one write.
+EN_LINEA void banderas(cpu6811& c, unsigned cuales, unsigned valores) {
+  c.ccr = static_cast<std::uint8_t>((c.ccr & ~cuales) | valores);
 }
-EN_LINEA void nz16(cpu6811& c, std::uint16_t r) {
-  c.ccr = static_cast<std::uint8_t>((c.ccr & ~(ccr_n | ccr_z)) | ((r & 0x8000) ? ccr_n : 0) |
-                                    (r == 0 ? ccr_z : 0));
-}
+EN_LINEA unsigned n_z8(std::uint8_t r) { return (r >> 4 & ccr_n) | (r == 0 ? unsigned{ccr_z} : 0u); }
+EN_LINEA unsigned n_z16(std::uint16_t r) { return (r >> 12 & ccr_n) | (r == 0 ? unsigned{ccr_z} : 0u); }
+EN_LINEA void nz8(cpu6811& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z, n_z8(r)); }
+EN_LINEA void nz16(cpu6811& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z, n_z16(r)); }
 // Loads, stores and logic: N and Z from the result, V cleared.
-EN_LINEA void logico8(cpu6811& c, std::uint8_t r) {
-  nz8(c, r);
-  bandera(c, ccr_v, false);
-}
-EN_LINEA void logico16(cpu6811& c, std::uint16_t r) {
-  nz16(c, r);
-  bandera(c, ccr_v, false);
-}
+EN_LINEA void logico8(cpu6811& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z8(r)); }
+EN_LINEA void logico16(cpu6811& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z16(r)); }
 
-EN_LINEA std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, int acarreo) {
-  auto r = static_cast<std::uint8_t>(a + b + acarreo);
-  unsigned lleva = (a & b) | (b & ~r) | (~r & a);
-  nz8(c, r);
-  bandera(c, ccr_h, lleva & 0x08);
-  bandera(c, ccr_c, lleva & 0x80);
-  bandera(c, ccr_v, ((a & b & ~r) | (~a & ~b & r)) & 0x80);
+// Sums and differences are taken in unsigned int, wide enough that the carry (or
+// borrow) out of the top bit is the bit above it; H is the carry into bit 4, V a
+// change of sign the operands do not explain.
+EN_LINEA std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigned acarreo) {
+  const unsigned x = a, y = b, s = x + y + acarreo;
+  const auto r = static_cast<std::uint8_t>(s);
+  banderas(c, ccr_h | ccr_n | ccr_z | ccr_v | ccr_c,
+           ((x ^ y ^ s) << 1 & ccr_h) | n_z8(r) | ((~(x ^ y) & (x ^ s)) >> 6 & ccr_v) | (s >> 8 & ccr_c));
   return r;
 }
 
 // H is left alone by subtraction.
-EN_LINEA std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, int prestamo) {
-  auto r = static_cast<std::uint8_t>(a - b - prestamo);
-  nz8(c, r);
-  bandera(c, ccr_c, ((~a & b) | (b & r) | (r & ~a)) & 0x80);
-  bandera(c, ccr_v, ((a & ~b & ~r) | (~a & b & r)) & 0x80);
+EN_LINEA std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigned prestamo) {
+  const unsigned x = a, y = b, d = x - y - prestamo;
+  const auto r = static_cast<std::uint8_t>(d);
+  banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
+           n_z8(r) | (((x ^ y) & (x ^ d)) >> 6 & ccr_v) | (d >> 8 & ccr_c));
   return r;
 }
 
 EN_LINEA std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
-  auto r = static_cast<std::uint16_t>(a + b);
-  nz16(c, r);
-  bandera(c, ccr_c, ((a & b) | (b & ~r) | (~r & a)) & 0x8000);
-  bandera(c, ccr_v, ((a & b & ~r) | (~a & ~b & r)) & 0x8000);
+  const unsigned x = a, y = b, s = x + y;
+  const auto r = static_cast<std::uint16_t>(s);
+  banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
+           n_z16(r) | ((~(x ^ y) & (x ^ s)) >> 14 & ccr_v) | (s >> 16 & ccr_c));
   return r;
 }
 
 EN_LINEA std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
-  auto r = static_cast<std::uint16_t>(a - b);
-  nz16(c, r);
-  bandera(c, ccr_c, ((~a & b) | (b & r) | (r & ~a)) & 0x8000);
-  bandera(c, ccr_v, ((a & ~b & ~r) | (~a & b & r)) & 0x8000);
+  const unsigned x = a, y = b, d = x - y;
+  const auto r = static_cast<std::uint16_t>(d);
+  banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
+           n_z16(r) | (((x ^ y) & (x ^ d)) >> 14 & ccr_v) | (d >> 16 & ccr_c));
   return r;
 }
 
 // Shifts and rotates: C from the bit shifted out, V = N xor C.
 EN_LINEA std::uint8_t desplazado(cpu6811& c, std::uint8_t r, bool sale) {
-  nz8(c, r);
-  bandera(c, ccr_c, sale);
-  bandera(c, ccr_v, ((r & 0x80) != 0) != sale);
+  const unsigned cs = sale ? 1u : 0u;
+  banderas(c, ccr_n | ccr_z | ccr_v | ccr_c, n_z8(r) | ((r >> 7 ^ cs) << 1) | cs);
   return r;
 }
 
