@@ -43,45 +43,81 @@ FUERA_DE_LINEA void escribir_por_el_bus(cpu6811& c, std::uint16_t dir, std::uint
   c.fase = static_cast<std::uint8_t>(fase);
   c.bus.escribir(c.bus.ctx, dir, v);
 }
-EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
-  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) [[likely]]
-    return m[dir & 0xFF];
-  return leer_por_el_bus(c, dir, fase);
+// The registers of a core while it executes, held apart from the core so that the
+// compiler keeps them in the host's registers rather than storing the PC back at
+// every byte. Written back to the core (volcar) before every call out of the
+// handlers, the bus's among them, which may look at them; read again (recargar)
+// after the calls that change them.
+struct nucleo {
+  std::uint16_t pc, x, y, sp;
+  std::uint8_t a, b, ccr;
+  cpu6811& cpu;
+};
+EN_LINEA nucleo cargar(cpu6811& c) { return {c.pc, c.x, c.y, c.sp, c.a, c.b, c.ccr, c}; }
+EN_LINEA void recargar(nucleo& n) {
+  const cpu6811& c = n.cpu;
+  n.pc = c.pc;
+  n.x = c.x;
+  n.y = c.y;
+  n.sp = c.sp;
+  n.a = c.a;
+  n.b = c.b;
+  n.ccr = c.ccr;
 }
-EN_LINEA void escribir(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
-  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) [[likely]] {
+EN_LINEA void volcar(const nucleo& n) {
+  cpu6811& c = n.cpu;
+  c.pc = n.pc;
+  c.x = n.x;
+  c.y = n.y;
+  c.sp = n.sp;
+  c.a = n.a;
+  c.b = n.b;
+  c.ccr = n.ccr;
+}
+EN_LINEA std::uint16_t d_de(const nucleo& c) { return static_cast<std::uint16_t>(c.a << 8 | c.b); }
+EN_LINEA void parar(nucleo& c) { cpu_parar(c.cpu); }
+
+EN_LINEA std::uint8_t leer(nucleo& c, std::uint16_t dir, int fase) {
+  if (const std::uint8_t* m = c.cpu.bus.directo_leer[dir >> 8]) [[likely]]
+    return m[dir & 0xFF];
+  volcar(c);
+  return leer_por_el_bus(c.cpu, dir, fase);
+}
+EN_LINEA void escribir(nucleo& c, std::uint16_t dir, std::uint8_t v, int fase) {
+  if (std::uint8_t* m = c.cpu.bus.directo_escribir[dir >> 8]) [[likely]] {
     m[dir & 0xFF] = v;
     return;
   }
-  escribir_por_el_bus(c, dir, v, fase);
+  volcar(c);
+  escribir_por_el_bus(c.cpu, dir, v, fase);
 }
 // A 16-bit operand takes two consecutive cycles, high byte first.
-EN_LINEA std::uint16_t leer16(cpu6811& c, std::uint16_t dir, int fase) {
+EN_LINEA std::uint16_t leer16(nucleo& c, std::uint16_t dir, int fase) {
   std::uint8_t alto = leer(c, dir, fase);
   return static_cast<std::uint16_t>(alto << 8 | leer(c, static_cast<std::uint16_t>(dir + 1), fase + 1));
 }
-EN_LINEA void escribir16(cpu6811& c, std::uint16_t dir, std::uint16_t v, int fase) {
+EN_LINEA void escribir16(nucleo& c, std::uint16_t dir, std::uint16_t v, int fase) {
   escribir(c, dir, static_cast<std::uint8_t>(v >> 8), fase);
   escribir(c, static_cast<std::uint16_t>(dir + 1), static_cast<std::uint8_t>(v), fase + 1);
 }
-EN_LINEA std::uint8_t siguiente(cpu6811& c, int fase) { return leer(c, c.pc++, fase); }
+EN_LINEA std::uint8_t siguiente(nucleo& c, int fase) { return leer(c, c.pc++, fase); }
 
 // The stack grows down; a push stores at SP and then decrements it. A 16-bit push
 // stores the low byte first.
-EN_LINEA void empujar(cpu6811& c, std::uint8_t v, int fase) { escribir(c, c.sp--, v, fase); }
-EN_LINEA std::uint8_t sacar(cpu6811& c, int fase) { return leer(c, ++c.sp, fase); }
-EN_LINEA void empujar16(cpu6811& c, std::uint16_t v, int fase) {
+EN_LINEA void empujar(nucleo& c, std::uint8_t v, int fase) { escribir(c, c.sp--, v, fase); }
+EN_LINEA std::uint8_t sacar(nucleo& c, int fase) { return leer(c, ++c.sp, fase); }
+EN_LINEA void empujar16(nucleo& c, std::uint16_t v, int fase) {
   empujar(c, static_cast<std::uint8_t>(v), fase);
   empujar(c, static_cast<std::uint8_t>(v >> 8), fase + 1);
 }
-EN_LINEA std::uint16_t sacar16(cpu6811& c, int fase) {
+EN_LINEA std::uint16_t sacar16(nucleo& c, int fase) {
   std::uint8_t alto = sacar(c, fase);
   return static_cast<std::uint16_t>(alto << 8 | sacar(c, fase + 1));
 }
 
 // PCL, PCH, IYL, IYH, IXL, IXH, A, B, CCR, from high memory to low, in the cycles
 // 2 to 10 of the entry.
-void apilar_todo(cpu6811& c) {
+EN_LINEA void apilar_todo(nucleo& c) {
   empujar16(c, c.pc, 2);
   empujar16(c, c.y, 4);
   empujar16(c, c.x, 6);
@@ -91,35 +127,35 @@ void apilar_todo(cpu6811& c) {
 }
 
 // The vector's two bytes, in the last two cycles of the entry.
-EN_LINEA std::uint16_t leer_vector(cpu6811& c, std::uint16_t desplazamiento) {
-  return leer16(c, static_cast<std::uint16_t>(c.vectores + desplazamiento), ciclos_apilado);
+EN_LINEA std::uint16_t leer_vector(nucleo& c, std::uint16_t desplazamiento) {
+  return leer16(c, static_cast<std::uint16_t>(c.cpu.vectores + desplazamiento), ciclos_apilado);
 }
 
 // Software may clear X (TAP, RTI) but never set it.
-EN_LINEA void poner_ccr(cpu6811& c, std::uint8_t v) {
+EN_LINEA void poner_ccr(nucleo& c, std::uint8_t v) {
   c.ccr = static_cast<std::uint8_t>((v & ~ccr_x) | (v & c.ccr & ccr_x));
 }
 
-EN_LINEA void bandera(cpu6811& c, std::uint8_t b, bool activa) {
+EN_LINEA void bandera(nucleo& c, std::uint8_t b, bool activa) {
   c.ccr = static_cast<std::uint8_t>(activa ? (c.ccr | b) : (c.ccr & ~b));
 }
 // The bits `cuales` of the CCR replaced at once by `valores`: the flags of an
 // operation are computed side by side and stored in one write.
-EN_LINEA void banderas(cpu6811& c, unsigned cuales, unsigned valores) {
+EN_LINEA void banderas(nucleo& c, unsigned cuales, unsigned valores) {
   c.ccr = static_cast<std::uint8_t>((c.ccr & ~cuales) | valores);
 }
 EN_LINEA unsigned n_z8(std::uint8_t r) { return (r >> 4 & ccr_n) | (r == 0 ? unsigned{ccr_z} : 0u); }
 EN_LINEA unsigned n_z16(std::uint16_t r) { return (r >> 12 & ccr_n) | (r == 0 ? unsigned{ccr_z} : 0u); }
-EN_LINEA void nz8(cpu6811& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z, n_z8(r)); }
-EN_LINEA void nz16(cpu6811& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z, n_z16(r)); }
+EN_LINEA void nz8(nucleo& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z, n_z8(r)); }
+EN_LINEA void nz16(nucleo& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z, n_z16(r)); }
 // Loads, stores and logic: N and Z from the result, V cleared.
-EN_LINEA void logico8(cpu6811& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z8(r)); }
-EN_LINEA void logico16(cpu6811& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z16(r)); }
+EN_LINEA void logico8(nucleo& c, std::uint8_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z8(r)); }
+EN_LINEA void logico16(nucleo& c, std::uint16_t r) { banderas(c, ccr_n | ccr_z | ccr_v, n_z16(r)); }
 
 // Sums and differences are taken in unsigned int, wide enough that the carry (or
 // borrow) out of the top bit is the bit above it; H is the carry into bit 4, V a
 // change of sign the operands do not explain.
-EN_LINEA std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigned acarreo) {
+EN_LINEA std::uint8_t suma8(nucleo& c, std::uint8_t a, std::uint8_t b, unsigned acarreo) {
   const unsigned x = a, y = b, s = x + y + acarreo;
   const auto r = static_cast<std::uint8_t>(s);
   banderas(c, ccr_h | ccr_n | ccr_z | ccr_v | ccr_c,
@@ -128,7 +164,7 @@ EN_LINEA std::uint8_t suma8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigned
 }
 
 // H is left alone by subtraction.
-EN_LINEA std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigned prestamo) {
+EN_LINEA std::uint8_t resta8(nucleo& c, std::uint8_t a, std::uint8_t b, unsigned prestamo) {
   const unsigned x = a, y = b, d = x - y - prestamo;
   const auto r = static_cast<std::uint8_t>(d);
   banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
@@ -136,7 +172,7 @@ EN_LINEA std::uint8_t resta8(cpu6811& c, std::uint8_t a, std::uint8_t b, unsigne
   return r;
 }
 
-EN_LINEA std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
+EN_LINEA std::uint16_t suma16(nucleo& c, std::uint16_t a, std::uint16_t b) {
   const unsigned x = a, y = b, s = x + y;
   const auto r = static_cast<std::uint16_t>(s);
   banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
@@ -144,7 +180,7 @@ EN_LINEA std::uint16_t suma16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
   return r;
 }
 
-EN_LINEA std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
+EN_LINEA std::uint16_t resta16(nucleo& c, std::uint16_t a, std::uint16_t b) {
   const unsigned x = a, y = b, d = x - y;
   const auto r = static_cast<std::uint16_t>(d);
   banderas(c, ccr_n | ccr_z | ccr_v | ccr_c,
@@ -153,13 +189,13 @@ EN_LINEA std::uint16_t resta16(cpu6811& c, std::uint16_t a, std::uint16_t b) {
 }
 
 // Shifts and rotates: C from the bit shifted out, V = N xor C.
-EN_LINEA std::uint8_t desplazado(cpu6811& c, std::uint8_t r, bool sale) {
+EN_LINEA std::uint8_t desplazado(nucleo& c, std::uint8_t r, bool sale) {
   const unsigned cs = sale ? 1u : 0u;
   banderas(c, ccr_n | ccr_z | ccr_v | ccr_c, n_z8(r) | ((r >> 7 ^ cs) << 1) | cs);
   return r;
 }
 
-EN_LINEA std::uint8_t unaria(cpu6811& c, operacion op, std::uint8_t v) {
+EN_LINEA std::uint8_t unaria(nucleo& c, operacion op, std::uint8_t v) {
   const int acarreo = c.ccr & ccr_c;
   switch (op) {
     case o_neg: {
@@ -202,7 +238,7 @@ EN_LINEA std::uint8_t unaria(cpu6811& c, operacion op, std::uint8_t v) {
   }
 }
 
-void daa(cpu6811& c) {
+EN_LINEA void daa(nucleo& c) {
   const unsigned bajo = c.a & 0x0F, alto = c.a >> 4;
   unsigned ajuste = 0;
   if ((c.ccr & ccr_h) || bajo > 9) ajuste |= 0x06;
@@ -213,8 +249,8 @@ void daa(cpu6811& c) {
   if (ajuste & 0x60) bandera(c, ccr_c, true);
 }
 
-void idiv(cpu6811& c) {
-  const std::uint16_t d = cpu_d(c);
+EN_LINEA void idiv(nucleo& c) {
+  const std::uint16_t d = d_de(c);
   bandera(c, ccr_v, false);
   if (c.x == 0) {
     // Quotient $FFFF; the remainder is undefined on the chip and D is left as it was.
@@ -232,8 +268,8 @@ void idiv(cpu6811& c) {
 }
 
 // D:0000 / X, a fraction; it overflows when the divisor is not above D.
-void fdiv(cpu6811& c) {
-  const std::uint16_t d = cpu_d(c);
+EN_LINEA void fdiv(nucleo& c) {
+  const std::uint16_t d = d_de(c);
   bandera(c, ccr_c, c.x == 0);
   if (c.x <= d) {
     c.x = 0xFFFF;
@@ -250,17 +286,17 @@ void fdiv(cpu6811& c) {
   bandera(c, ccr_z, q == 0);
 }
 
-EN_LINEA std::uint8_t& reg8(cpu6811& c, registro r) { return r == r_a ? c.a : c.b; }
+EN_LINEA std::uint8_t& reg8(nucleo& c, registro r) { return r == r_a ? c.a : c.b; }
 
-EN_LINEA std::uint16_t reg16(const cpu6811& c, registro r) {
+EN_LINEA std::uint16_t reg16(const nucleo& c, registro r) {
   switch (r) {
-    case r_d: return cpu_d(c);
+    case r_d: return d_de(c);
     case r_x: return c.x;
     case r_y: return c.y;
     default: return c.sp;
   }
 }
-EN_LINEA void poner16(cpu6811& c, registro r, std::uint16_t v) {
+EN_LINEA void poner16(nucleo& c, registro r, std::uint16_t v) {
   switch (r) {
     case r_d:
       c.a = static_cast<std::uint8_t>(v >> 8);
@@ -271,9 +307,9 @@ EN_LINEA void poner16(cpu6811& c, registro r, std::uint16_t v) {
     default: c.sp = v; break;
   }
 }
-EN_LINEA std::uint16_t& indice(cpu6811& c, registro r) { return r == r_y ? c.y : c.x; }
+EN_LINEA std::uint16_t& indice(nucleo& c, registro r) { return r == r_y ? c.y : c.x; }
 
-EN_LINEA bool condicion(const cpu6811& c, operacion op) {
+EN_LINEA bool condicion(const nucleo& c, operacion op) {
   const bool C = c.ccr & ccr_c, Z = c.ccr & ccr_z, N = c.ccr & ccr_n, V = c.ccr & ccr_v;
   switch (op) {
     case o_bra: return true;
@@ -295,22 +331,25 @@ EN_LINEA bool condicion(const cpu6811& c, operacion op) {
   }
 }
 
-EN_LINEA void saltar_relativo(cpu6811& c, std::uint8_t desp) {
+EN_LINEA void saltar_relativo(nucleo& c, std::uint8_t desp) {
   c.pc = static_cast<std::uint16_t>(c.pc + static_cast<std::int8_t>(desp));
 }
 
-void trampa(cpu6811& c, std::uint16_t inicio) {
+// Rare: kept out of the handlers, on the core's own registers.
+FUERA_DE_LINEA void trampa(cpu6811& real, std::uint16_t inicio) {
+  nucleo c = cargar(real);
   // The stacked address is that of the first byte of the illegal opcode, prefix included.
   c.pc = inicio;
   apilar_todo(c);
   bandera(c, ccr_i, true);
   c.pc = leer_vector(c, vector_ilegal);
-  ++c.ilegales;
+  ++real.ilegales;
+  volcar(c);
 }
 
 // With I clear an interrupt may be taken at the next boundary: a run ends there.
-EN_LINEA void se_desenmascara(cpu6811& c) {
-  if (!(c.ccr & ccr_i)) cpu_parar(c);
+EN_LINEA void se_desenmascara(nucleo& c) {
+  if (!(c.ccr & ccr_i)) parar(c);
 }
 
 // ---- Execution, one family of operations at a time. `I` is the table's row, `pre`
@@ -322,7 +361,7 @@ constexpr int ciclo_operando = (M == m_imm8 || M == m_imm16) ? pre + 1 : M == m_
 
 // Inherent operations on registers, the stack and the mode of the core.
 template <instruccion I, int pre>
-EN_LINEA void inherente(cpu6811& c) {
+EN_LINEA void inherente(nucleo& c) {
   constexpr registro r = I.r;
   constexpr int ultimo = I.ciclos - 1;
   switch (I.op) {
@@ -330,7 +369,7 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_idiv: idiv(c); break;
     case o_fdiv: fdiv(c); break;
     case o_lsrd: {
-      const std::uint16_t d = cpu_d(c);
+      const std::uint16_t d = d_de(c);
       const auto v = static_cast<std::uint16_t>(d >> 1);
       poner16(c, r_d, v);
       nz16(c, v);
@@ -339,7 +378,7 @@ EN_LINEA void inherente(cpu6811& c) {
       break;
     }
     case o_asld: {
-      const std::uint16_t d = cpu_d(c);
+      const std::uint16_t d = d_de(c);
       const auto v = static_cast<std::uint16_t>(d << 1);
       poner16(c, r_d, v);
       nz16(c, v);
@@ -411,8 +450,8 @@ EN_LINEA void inherente(cpu6811& c) {
     }
     case o_wai:
       apilar_todo(c);
-      c.estado = estado_cpu::esperando;
-      cpu_parar(c);
+      c.cpu.estado = estado_cpu::esperando;
+      parar(c);
       break;
     case o_swi:
       apilar_todo(c);
@@ -420,7 +459,7 @@ EN_LINEA void inherente(cpu6811& c) {
       c.pc = leer_vector(c, vector_swi);
       break;
     case o_xgdx: {
-      const std::uint16_t d = cpu_d(c);
+      const std::uint16_t d = d_de(c);
       poner16(c, r_d, indice(c, r));
       indice(c, r) = d;
       break;
@@ -428,8 +467,8 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_stop:
       // With S set, STOP is a NOP.
       if (!(c.ccr & ccr_s)) {
-        c.estado = estado_cpu::parado;
-        cpu_parar(c);
+        c.cpu.estado = estado_cpu::parado;
+        parar(c);
       }
       break;
     default: break;
@@ -439,13 +478,13 @@ EN_LINEA void inherente(cpu6811& c) {
 // Read-modify-write on A, B or a byte of memory: the byte is read in the operand's
 // cycle and written back in the last one; JMP and JSR share the modes.
 template <instruccion I, int pre>
-EN_LINEA void unaria_o_salto(cpu6811& c, std::uint16_t ea) {
+EN_LINEA void unaria_o_salto(nucleo& c, std::uint16_t ea) {
   constexpr registro r = I.r;
   constexpr int a = ciclo_operando<I.m, pre>;
   constexpr int ultimo = I.ciclos - 1;
   if constexpr (I.op == o_jmp) {
     constexpr int largo = 1 + pre + (I.m == m_ext ? 2 : 1);
-    if (ea == static_cast<std::uint16_t>(c.pc - largo)) cpu_parar(c);  // on itself
+    if (ea == static_cast<std::uint16_t>(c.pc - largo)) parar(c);  // on itself
     c.pc = ea;
   } else if constexpr (I.op == o_jsr) {
     empujar16(c, c.pc, ultimo - 1);
@@ -466,7 +505,7 @@ EN_LINEA void unaria_o_salto(cpu6811& c, std::uint16_t ea) {
 
 // BSET, BCLR, BRSET, BRCLR: the operand is read before the mask is fetched.
 template <instruccion I, int pre>
-EN_LINEA void bits(cpu6811& c, std::uint16_t ea) {
+EN_LINEA void bits(nucleo& c, std::uint16_t ea) {
   constexpr int a = ciclo_operando<I.m, pre>;
   const std::uint8_t v = leer(c, ea, a);
   const std::uint8_t mascara = siguiente(c, a + 1);
@@ -478,7 +517,7 @@ EN_LINEA void bits(cpu6811& c, std::uint16_t ea) {
     const std::uint8_t desp = siguiente(c, a + 2);
     const bool salta = I.op == o_brset ? (~v & mascara) == 0 : (v & mascara) == 0;
     if (salta) {
-      if (desp == static_cast<std::uint8_t>(-(pre + 4))) cpu_parar(c);  // on itself
+      if (desp == static_cast<std::uint8_t>(-(pre + 4))) parar(c);  // on itself
       saltar_relativo(c, desp);
     }
   }
@@ -486,20 +525,20 @@ EN_LINEA void bits(cpu6811& c, std::uint16_t ea) {
 
 // Branches and BSR: the offset follows the opcode.
 template <instruccion I, int pre>
-EN_LINEA void rama(cpu6811& c) {
+EN_LINEA void rama(nucleo& c) {
   const std::uint8_t desp = siguiente(c, pre + 1);
   if constexpr (I.op == o_bsr) {
     empujar16(c, c.pc, I.ciclos - 2);
     saltar_relativo(c, desp);
   } else if (condicion(c, I.op)) {
-    if (desp == 0xFE) cpu_parar(c);  // on itself
+    if (desp == 0xFE) parar(c);  // on itself
     saltar_relativo(c, desp);
   }
 }
 
 // Accumulator A or B with a byte operand.
 template <instruccion I, int pre>
-EN_LINEA void acumulador8(cpu6811& c, std::uint16_t ea) {
+EN_LINEA void acumulador8(nucleo& c, std::uint16_t ea) {
   constexpr registro r = I.r;
   constexpr int a = ciclo_operando<I.m, pre>;
   std::uint8_t& acc = reg8(c, r);
@@ -520,12 +559,12 @@ EN_LINEA void acumulador8(cpu6811& c, std::uint16_t ea) {
 
 // D, X, Y or SP with a 16-bit operand.
 template <instruccion I, int pre>
-EN_LINEA void doble(cpu6811& c, std::uint16_t ea) {
+EN_LINEA void doble(nucleo& c, std::uint16_t ea) {
   constexpr registro r = I.r;
   constexpr int a = ciclo_operando<I.m, pre>;
   switch (I.op) {
-    case o_subd: poner16(c, r_d, resta16(c, cpu_d(c), leer16(c, ea, a))); break;
-    case o_addd: poner16(c, r_d, suma16(c, cpu_d(c), leer16(c, ea, a))); break;
+    case o_subd: poner16(c, r_d, resta16(c, d_de(c), leer16(c, ea, a))); break;
+    case o_addd: poner16(c, r_d, suma16(c, d_de(c), leer16(c, ea, a))); break;
     case o_cp16: resta16(c, reg16(c, r), leer16(c, ea, a)); break;
     case o_ld16: {
       const std::uint16_t v = leer16(c, ea, a);
@@ -544,7 +583,7 @@ EN_LINEA void doble(cpu6811& c, std::uint16_t ea) {
 
 // ---- The effective address: the bytes after the opcode, by the mode.
 template <modo M, int pre>
-EN_LINEA std::uint16_t direccion(cpu6811& c) {
+EN_LINEA std::uint16_t direccion(nucleo& c) {
   if constexpr (M == m_imm8) {
     return c.pc++;
   } else if constexpr (M == m_imm16) {
@@ -575,18 +614,18 @@ constexpr const pagina& pagina_de() {
 }
 
 template <int P>
-EN_LINEA int despachar(cpu6811& c, std::uint8_t codigo);
+EN_LINEA int despachar(nucleo& c, std::uint8_t codigo);
 
 // A prefix fetches the opcode of its page in the next cycle.
 template <int P>
-EN_LINEA int prefijo(cpu6811& c) {
+EN_LINEA int prefijo(nucleo& c) {
   return despachar<P>(c, siguiente(c, 1));
 }
 
 // Decoded at compile time: the row of the table fixes the operation, its mode, its
 // register and its cycles. Returns the E cycles of the instruction.
 template <int P, std::size_t K>
-EN_LINEA int ejecutar(cpu6811& c) {
+EN_LINEA int ejecutar(nucleo& c) {
   constexpr instruccion I = pagina_de<P>()[K];
   constexpr int pre = P == 1 ? 0 : 1;
   if constexpr (I.op == o_pagina2) {
@@ -596,7 +635,9 @@ EN_LINEA int ejecutar(cpu6811& c) {
   } else if constexpr (I.op == o_pagina4) {
     return prefijo<4>(c);
   } else if constexpr (I.op == o_ilegal) {
-    trampa(c, static_cast<std::uint16_t>(c.pc - 1 - pre));
+    volcar(c);
+    trampa(c.cpu, static_cast<std::uint16_t>(c.pc - 1 - pre));
+    recargar(c);
     return I.ciclos;
   } else {
     if constexpr (I.op < o_neg) {
@@ -626,7 +667,7 @@ EN_LINEA int ejecutar(cpu6811& c) {
 #define CASOS16(k) CASOS4(k) CASOS4((k) + 4) CASOS4((k) + 8) CASOS4((k) + 12)
 #define CASOS64(k) CASOS16(k) CASOS16((k) + 16) CASOS16((k) + 32) CASOS16((k) + 48)
 template <int P>
-EN_LINEA int despachar(cpu6811& c, std::uint8_t codigo) {
+EN_LINEA int despachar(nucleo& c, std::uint8_t codigo) {
   switch (codigo) {
     CASOS64(0)
     CASOS64(64)
@@ -663,20 +704,24 @@ int cpu_paso(cpu6811& c) {
     c.ciclos += 1;
     return 1;
   }
-  const int n = despachar<1>(c, siguiente(c, 0));
-  c.ciclos += static_cast<std::uint64_t>(n);
-  return n;
+  nucleo n = cargar(c);
+  const int k = despachar<1>(n, siguiente(n, 0));
+  volcar(n);
+  c.ciclos += static_cast<std::uint64_t>(k);
+  return k;
 }
 
 bool cpu_correr(cpu6811& c, std::uint64_t hasta) {
   if (c.estado != estado_cpu::ejecutando) return false;
   c.hasta = hasta;
+  nucleo n = cargar(c);
   std::uint16_t pc;
   do {
-    pc = c.pc;
-    c.ciclos += static_cast<std::uint64_t>(despachar<1>(c, siguiente(c, 0)));
+    pc = n.pc;
+    c.ciclos += static_cast<std::uint64_t>(despachar<1>(n, siguiente(n, 0)));
   } while (c.ciclos < c.hasta);  // a branch or jump on itself ends the run too
-  return c.pc == pc;
+  volcar(n);
+  return n.pc == pc;
 }
 
 int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable) {
@@ -687,14 +732,16 @@ int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable)
     if (xirq && c.estado == estado_cpu::parado) c.estado = estado_cpu::ejecutando;
     return 0;
   }
+  nucleo n = cargar(c);
   int ciclos = ciclos_vector;
   if (c.estado != estado_cpu::esperando) {
-    apilar_todo(c);
+    apilar_todo(n);
     ciclos = ciclos_interrupcion;
   }
-  c.ccr |= ccr_i;
-  if (xirq) c.ccr |= ccr_x;
-  c.pc = leer_vector(c, desplazamiento);
+  n.ccr |= ccr_i;
+  if (xirq) n.ccr |= ccr_x;
+  n.pc = leer_vector(n, desplazamiento);
+  volcar(n);
   c.estado = estado_cpu::ejecutando;
   c.ciclos += static_cast<std::uint64_t>(ciclos);
   return 1;
