@@ -12,6 +12,7 @@
 #include "link/serie.h"
 #include "platform/consola.h"
 #include "platform/teclado.h"
+#include "platform/ruta.h"
 
 char nomfich[largo_nomfich] = "";
 std::int16_t puertopc = 2;
@@ -135,7 +136,7 @@ int interpretar(const char* prog) {
   consola_printf("%s\n\r", prog);
   // A folder opens for reading on some systems, but it is no program to load.
   std::error_code ec;
-  fichero_texto_ptr fd(std::filesystem::is_directory(prog, ec) ? nullptr : ft_abrir(prog));
+  fichero_texto_ptr fd(std::filesystem::is_directory(ruta_utf8(prog), ec) ? nullptr : ft_abrir(prog));
   if (!fd) {
     consola_printf("Error!: No se puede cargar el programa\n\r");
     return 0;

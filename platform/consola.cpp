@@ -1,11 +1,10 @@
 #include "platform/consola.h"
+#include "platform/consola_escritura.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <unistd.h>
 
 namespace {
@@ -61,27 +60,6 @@ struct cerrojo_salida {
   cerrojo_salida& operator=(const cerrojo_salida&) = delete;
 };
 
-void escribir(const char* formato, va_list args) {
-  // Formatted first, so that its last character is known; then written in one piece.
-  char corto[512];
-  va_list copia;
-  va_copy(copia, args);
-  int n = std::vsnprintf(corto, sizeof corto, formato, copia);
-  va_end(copia);
-  if (n <= 0) return;
-  std::string largo;
-  const char* texto = corto;
-  if (static_cast<std::size_t>(n) >= sizeof corto) {
-    largo.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(largo.data(), largo.size(), formato, args);
-    texto = largo.c_str();
-  }
-  cerrojo_salida cerrojo;
-  std::fwrite(texto, 1, static_cast<std::size_t>(n), stdout);
-  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 void consola_reiniciar() {
@@ -125,16 +103,16 @@ void consola_aviso(int pc, const char* texto) {
   std::fflush(stdout);
 }
 
-void consola_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
-}
-
-void salida_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+  if (n == 0) return;
+  if (f == flujo_consola::error) {
+    std::fflush(stdout);
+    std::fwrite(texto, 1, n, stderr);
+    std::fflush(stderr);
+    return;
+  }
+  cerrojo_salida cerrojo;
+  std::fwrite(texto, 1, n, stdout);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
+  std::fflush(stdout);
 }

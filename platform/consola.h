@@ -1,5 +1,6 @@
 // The text console: PC colour numbers, console output and standard output.
-// Both go to standard output, in order; texts are written exactly as given.
+// Both go to standard output, in order; texts are written exactly as given, each
+// call's text in one piece.
 #pragma once
 
 // Selects the PC text colour (0 to 15) for the console output that follows.
@@ -12,6 +13,10 @@ void consola_printf(const char* formato, ...) __attribute__((format(printf, 1, 2
 
 // Formatted output to standard output (the interpreter's waiting prompts).
 void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+
+// Formatted output to standard error (a program's usage and load messages), after
+// what standard output holds.
+void error_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 
 // A line from another thread than the one that runs the program (the simulated
 // board's): written whole under the console's lock, on a line of its own (after a line

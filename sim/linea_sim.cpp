@@ -21,6 +21,7 @@
 #include "sim/panel_estado.h"
 #include "sim/placa.h"
 #include "sim/vcd.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -451,6 +452,8 @@ class linea_sim final : public linea, public clase_reloj {
       tomar_llegado();
       escribir_notas();
       if (congelado_ && paso_hasta_ <= corrido_) {
+        // The page sees the board where it stopped, not its last state of the rate limit.
+        if (publicado_.tiempo != corrido_) publicar_panel(true);
         despertar_.wait(lk);
         continue;
       }
@@ -606,7 +609,8 @@ std::unique_ptr<linea> abrir_linea_sim(const std::string& opciones, const byte* 
   if (!o.traza.empty() && !traza_abrir(*tr, o.traza, error)) {
     if (ondas) {
       ondas.reset();
-      std::remove(o.vcd.c_str());
+      std::error_code ec;
+      std::filesystem::remove(ruta_utf8(o.vcd), ec);
     }
     return nullptr;
   }

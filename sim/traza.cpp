@@ -1,11 +1,12 @@
 #include "sim/traza.h"
+#include "platform/ruta.h"
 
 #include <cerrno>
 #include <cstring>
 
 bool traza_abrir(traza& tr, const std::string& ruta, std::string& error) {
   // Binary: a line ends in "\n" on every system.
-  tr.f.reset(std::fopen(ruta.c_str(), "wb"));
+  tr.f.reset(abrir_fichero(ruta, "wb"));
   if (!tr.f) {
     error = "sim: no se puede crear la traza " + ruta + ": " + std::strerror(errno);
     return false;

@@ -15,11 +15,9 @@ usage: mundo_navegador.py INTVELKO BUILD_FOLDER"""
 import json
 import math
 import os
-import pty
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -33,21 +31,9 @@ INICIO = (100.0, 25.0)  # pista.mundo's start
 MEDIO = (100.0, 65.0)   # the middle of the oval, 40 cm from the line
 
 
-class TerminalMundo(Terminal):
-    """intvelko on a pseudo-terminal with COM1 as given, running `argumentos`."""
-
-    def __init__(self, programa, carpeta, com1, argumentos):
-        entorno = dict(os.environ, INTVELKO_COM1=com1, NO_COLOR="1")
-        for n in (2, 3, 4):
-            entorno["INTVELKO_COM%d" % n] = "sim:apagada"
-        self.pid, self.maestro = pty.fork()
-        if self.pid == 0:
-            os.chdir(carpeta)
-            os.execve(programa, [programa] + argumentos, entorno)
-        self.cerrojo = threading.Lock()
-        self.texto = ""
-        self.lector = threading.Thread(target=self._leer, daemon=True)
-        self.lector.start()
+# intvelko with COM1 and the arguments as given: the panel test's terminal, under the
+# name the other browser tests import it by.
+TerminalMundo = Terminal
 
 
 def poses(ruta):
@@ -180,7 +166,7 @@ def main():
         for f in ("pista.mundo", "sigue.vlk"):
             shutil.copy(os.path.join(EJEMPLOS, f), carpeta)
         traza = os.path.join(carpeta, "traza.jsonl")
-        term = TerminalMundo(programa, carpeta, "sim:panel,mundo=pista.mundo,traza=" + traza, ["-com1", "sigue.vlk"])
+        term = Terminal(programa, carpeta, "sim:panel,mundo=pista.mundo,traza=" + traza, ["-com1", "sigue.vlk"])
         driver = None
         try:
             direccion = term.esperar(r"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})\r?\n").group(1)
