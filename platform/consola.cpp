@@ -1,4 +1,5 @@
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
 #include "platform/consola_escritura.h"
 
 #include <atomic>
@@ -65,9 +66,11 @@ struct cerrojo_salida {
 void consola_reiniciar() {
   colores = -1;
   color_vigente = normal;
+  consola_copia_color(normal);
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   if (!con_colores() || pc < 0 || pc > 15) return;
   color_vigente = pc;
   std::fputs(secuencia[pc], stdout);

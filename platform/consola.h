@@ -14,6 +14,14 @@ void consola_printf(const char* formato, ...) __attribute__((format(printf, 1, 2
 // Formatted output to standard output (the interpreter's waiting prompts).
 void salida_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 
+// A copy of everything written, as written, with the PC colour it is in (whether
+// the terminal shows colours or not): for a second view of the console. It runs in
+// the writer's thread; null stops it. `consola_eco` gives it what the terminal
+// echoed by itself (a line typed at a prompt).
+using copia_consola = void (*)(int color, const char* texto, unsigned largo);
+void consola_copiar(copia_consola c);
+void consola_eco(const char* texto);
+
 // Formatted output to standard error (a program's usage and load messages), after
 // what standard output holds.
 void error_printf(const char* formato, ...) __attribute__((format(printf, 1, 2)));

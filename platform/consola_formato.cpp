@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
 #include "platform/consola_escritura.h"
 
 namespace {
@@ -19,11 +20,13 @@ void formatear_y_escribir(flujo_consola f, const char* formato, va_list args) {
   if (n < 0) return;
   if (static_cast<std::size_t>(n) < sizeof corto) {
     consola_escribir(f, corto, static_cast<std::size_t>(n));
+    if (f == flujo_consola::salida) consola_copia_texto(corto, static_cast<std::size_t>(n));
     return;
   }
   std::string largo(static_cast<std::size_t>(n) + 1, '\0');
   std::vsnprintf(largo.data(), largo.size(), formato, args);
   consola_escribir(f, largo.data(), static_cast<std::size_t>(n));
+  if (f == flujo_consola::salida) consola_copia_texto(largo.data(), static_cast<std::size_t>(n));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // console takes them, or through the console's own text attributes, whose numbers are
 // the PC's. Pipes and files get no colour.
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
 #include "platform/consola_escritura.h"
 #include "platform/consola_win.h"
 
@@ -121,6 +122,7 @@ void consola_reiniciar() {
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   int m = modo_actual();
   if (m == m_sin_color || pc < 0 || pc > 15) return;
   if (m == m_secuencias) {

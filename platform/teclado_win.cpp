@@ -161,6 +161,23 @@ int tecla_esperando() {
   }
 }
 
+namespace {
+
+// Set by teclado_despertar; a wait for a key watches it beside the console.
+HANDLE despertador() {
+  static HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return e;
+}
+
+}  // namespace
+
+void teclado_despertar() {
+  if (despertador()) SetEvent(despertador());
+}
+
+// The console's own line editing cannot be ended from another thread.
+bool teclado_linea_despertable() { return false; }
+
 int leer_tecla() {
   if (!hay_consola) return sin_tecla;
   if (pendientes.empty()) {
@@ -168,6 +185,8 @@ int leer_tecla() {
     while (pendientes.empty()) {
       INPUT_RECORD r;
       DWORD n = 0;
+      HANDLE h[2] = {entrada, despertador()};
+      if (h[1] && WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return tecla_despierta;
       if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
         hay_consola = false;  // the console's input ended: no key will come again
         return sin_tecla;
@@ -183,7 +202,8 @@ int leer_tecla() {
 
 bool teclado_abierto() { return hay_consola; }
 
-std::size_t leer_linea(char* buf, std::size_t tam) {
+std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
+  if (despertada) *despertada = false;
   reloj_lectura_persona quien;
   std::string linea;
   if (guardado) {
