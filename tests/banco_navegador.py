@@ -249,7 +249,7 @@ def ejecucion(driver, term, carpeta):
                 lambda: linea_marcada(driver) == siguiente[antes])
         if antes in (2, 4):
             term.esperar(r"Linea %d: SALIDA\(1,O(N|FF)\);" % antes, desde_paso)
-        assert fase(driver) == "pausa"
+        esperar("paused again after PASO", lambda: fase(driver) == "pausa")
     assert len(lineas_de_traza(pantalla(term, desde_paso))) <= 1, "PASO ran on: " + pantalla(term, desde_paso)
     pulsar(driver, "programa-parar")
     term.esperar(r"Programa interrumpido por usuario", desde)
