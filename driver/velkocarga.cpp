@@ -94,7 +94,8 @@ void esperar_tecla(long segundos) {
   } else {
     espera_persona quien;
     const tiempo_ns fin = reloj_ahora() + static_cast<tiempo_ns>(segundos) * 1'000'000'000;
-    for (tiempo_ns ahora = reloj_ahora(); ahora < fin; ahora = reloj_ahora()) {
+    // The board's own allotted time (its segundos=) ends the wait as well.
+    for (tiempo_ns ahora = reloj_ahora(); ahora < fin && !reloj_agotado(); ahora = reloj_ahora()) {
       if (tecla_esperando()) {
         leer_tecla();
         break;
