@@ -14,7 +14,12 @@ set(INTVELKO_SOLO_LINUX
   S19Lectura.FicherosDeLasHerramientas
   S19Util.TextoDeUnProgramaReal
   BucleOcioso.SaltarEsComoCorrerlo)
+# A case that needs a console on standard input: tests/windows/consola_wine.py runs it
+# on wine's console.
+set(INTVELKO_EN_CONSOLA ModoEntrada.ConsolaSinEdicionRapidaYDevuelta)
 list(JOIN INTVELKO_SOLO_LINUX ":" excluidos)
+list(JOIN INTVELKO_EN_CONSOLA ":" en_consola)
+string(APPEND excluidos ":${en_consola}")
 
 if(INTVELKO_WINE)
   set_target_properties(intvelko_tests PROPERTIES
