@@ -233,11 +233,13 @@ TEST_P(apertura, UnaLineaConElMotivoYLuegoSinPlaca) {
   o.argumentos = {"-com1"};
   o.com[0] = ruta;
   if (c.sin_privilegios && geteuid() == 0) {
-    // Root opens what the mode refuses and ignores an exclusive terminal: an ordinary user does not.
+    // Root opens what the mode refuses and ignores an exclusive terminal: an ordinary user
+    // does not. That user runs a copy of the program in the test's folder, since the build
+    // folder may lie where only root can go.
     o.usuario = usuario_comun;
     o.grupo = usuario_comun;
-    std::filesystem::permissions(carpeta.ruta(), std::filesystem::perms::all & ~std::filesystem::perms::group_write &
-                                                     ~std::filesystem::perms::others_write);
+    std::string motivo = copia_para_usuario(carpeta.ruta(), usuario_comun, usuario_comun, o.programa);
+    if (!motivo.empty()) GTEST_SKIP() << motivo;
   }
   proceso_sin_terminal prog;
   ASSERT_TRUE(prog.arrancar(o, carpeta.ruta()));
