@@ -21,7 +21,10 @@ struct memoria_plana {
 std::uint8_t leer(void* ctx, std::uint16_t dir) { return static_cast<memoria_plana*>(ctx)->m[dir]; }
 void escribir(void* ctx, std::uint16_t dir, std::uint8_t v) { static_cast<memoria_plana*>(ctx)->m[dir] = v; }
 
-void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, std::uint16_t inicio) {
+// `a_pasos`: one cpu_paso call an instruction, as a caller that looks between each;
+// otherwise the core runs on by itself (cpu_correr), as the board lets it between events.
+void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, std::uint16_t inicio,
+           bool a_pasos = false) {
   memoria_plana mem;
   for (std::size_t i = 0; i < imagen_servidor.size(); ++i) mem.m[i] = static_cast<std::uint8_t>(imagen_servidor[i]);
   for (std::size_t i = 0; i < programa.size(); ++i) mem.m[inicio + i] = programa[i];
@@ -35,7 +38,11 @@ void medir(benchmark::State& estado, const std::vector<std::uint8_t>& programa, 
   cpu_reset(c, inicio);
   c.sp = 0x01FF;
   for (auto _ : estado) {
-    for (int i = 0; i < 100'000; ++i) cpu_paso(c);
+    if (a_pasos) {
+      for (int i = 0; i < 100'000; ++i) cpu_paso(c);
+    } else {
+      for (const std::uint64_t fin = c.ciclos + 400'000; c.ciclos < fin;) cpu_correr(c, fin);
+    }
   }
   benchmark::DoNotOptimize(c.a);
   const double ciclos = static_cast<double>(c.ciclos);
@@ -50,6 +57,12 @@ void BM_espera_del_servidor(benchmark::State& estado) {
         0x0100);
 }
 BENCHMARK(BM_espera_del_servidor);
+
+// The same, one step at a time.
+void BM_espera_del_servidor_a_pasos(benchmark::State& estado) {
+  medir(estado, {0x8D, 0xDF, 0x20, 0xFC}, 0x0100, true);
+}
+BENCHMARK(BM_espera_del_servidor_a_pasos);
 
 // A 256-byte copy from $4000 to $5000 through X and Y, repeated.
 void BM_copia_de_memoria(benchmark::State& estado) {

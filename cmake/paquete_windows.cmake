@@ -5,6 +5,36 @@ install(TARGETS intvelko velkocarga velkosim RUNTIME DESTINATION .)
 # What assembling the samples leaves in examples/ stays out.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION examples
         PATTERN "*.o" EXCLUDE PATTERN "*.elf" EXCLUDE PATTERN "*.s19" EXCLUDE)
+
+# The assembler is a Linux tool: each 68HC11 sample of examples/ goes into the zip
+# assembled too, as an S19 file that velkocarga.exe loads. A sample names its linker
+# script in its opening comment ("Para la RAM interna (ram.ld)").
+foreach(herramienta as ld objcopy)
+  find_program(INTVELKO_M68HC11_${herramienta} m68hc11-${herramienta} REQUIRED)
+endforeach()
+file(GLOB muestras_asm CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*.s)
+set(carpeta_s19 ${CMAKE_BINARY_DIR}/ejemplos_s19)
+set(muestras_s19 "")
+foreach(muestra IN LISTS muestras_asm)
+  get_filename_component(nombre ${muestra} NAME_WE)
+  file(STRINGS ${muestra} linea_guion REGEX "\\([a-z_]+\\.ld\\)" LIMIT_COUNT 1)
+  string(REGEX MATCH "\\(([a-z_]+\\.ld)\\)" hallado "${linea_guion}")
+  set(guion ${CMAKE_SOURCE_DIR}/examples/${CMAKE_MATCH_1})
+  if(NOT hallado OR NOT EXISTS ${guion})
+    message(FATAL_ERROR "${muestra} names no linker script of examples/ in its opening comment")
+  endif()
+  set(s19 ${carpeta_s19}/${nombre}.s19)
+  add_custom_command(OUTPUT ${s19}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${carpeta_s19}
+    COMMAND ${INTVELKO_M68HC11_as} -o ${carpeta_s19}/${nombre}.o ${muestra}
+    COMMAND ${INTVELKO_M68HC11_ld} -T ${guion} -o ${carpeta_s19}/${nombre}.elf ${carpeta_s19}/${nombre}.o
+    COMMAND ${INTVELKO_M68HC11_objcopy} -O srec ${carpeta_s19}/${nombre}.elf ${s19}
+    DEPENDS ${muestra} ${guion}
+    COMMENT "The sample ${nombre}.s assembled for the zip")
+  list(APPEND muestras_s19 ${s19})
+endforeach()
+add_custom_target(ejemplos_s19 ALL DEPENDS ${muestras_s19})
+install(FILES ${muestras_s19} DESTINATION examples)
 install(FILES ${CMAKE_SOURCE_DIR}/doc/README-windows.txt DESTINATION . RENAME README.txt)
 if(EXISTS ${CMAKE_SOURCE_DIR}/LICENSE)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -55,7 +55,7 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   add_subdirectory(${INTVELKO_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
   # The end-to-end tests of tests/ drive the Linux programs on pseudo-terminals, and
-  # these unit tests need a pseudo-terminal, POSIX sockets or posix_spawn: POSIX by
+  # these unit tests need a pseudo-terminal, POSIX sockets, posix_spawn or a FIFO: POSIX by
   # nature. The Windows side has its own, run from Linux (tests/windows/).
   # The trace reader of tests/ is plain C++, and unit tests read traces with it.
   list(FILTER pruebas EXCLUDE REGEX "/tests/[^/]*\\.cpp$")
@@ -65,7 +65,8 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   # by name, cmake/windows_pruebas.cmake).
   foreach(prueba platform/consola_test platform/linea_termios_test platform/teclado_test link/serie_puerto_test
                  link/serie_teclado_test
-                 pagina/panel_test sim/velkosim_test sim/temporizador_programas_test)
+                 pagina/panel_test pagina/rutas_sesion_test pagina/ficheros_test sim/velkosim_test
+                 sim/temporizador_programas_test)
     list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
   endforeach()
 endif()

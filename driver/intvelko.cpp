@@ -2,16 +2,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
 
 #include "driver/arranque.h"
+#include "driver/sesion.h"
 #include "interp/int.h"
 #include "lang/sem.h"
 #include "lang/sin.h"
 #include "link/serie.h"
 #include "platform/consola.h"
 #include "platform/teclado.h"
+#include "platform/ruta.h"
 
 char nomfich[largo_nomfich] = "";
 std::int16_t puertopc = 2;
@@ -103,15 +108,87 @@ int inicializacion(int argc, char** argv) {
   return 1;
 }
 
+namespace {
+
+// The line typed at the prompt, or a run that the session's other view asked for
+// meanwhile: that one is written after the prompt as if it had been typed.
+void leer_respuesta(char* prog) {
+  if (!sesion_activa()) {
+    leer_linea(prog, largo_nomfich);
+    return;
+  }
+  sesion_fase(fase_sesion::prompt);
+  for (;;) {
+    bool despertada = false;
+    leer_linea(prog, largo_nomfich, &despertada);
+    if (!despertada) {
+      consola_eco(prog);  // the terminal echoed it, the session's copy did not see it
+      consola_eco("\n");
+      break;
+    }
+    std::string pedido;
+    if (sesion_tomar_pedido(pedido) && pedido.size() < largo_nomfich) {
+      pedido.copy(prog, pedido.size());
+      prog[pedido.size()] = '\0';
+      consola_printf("%s\n\r", prog);
+      break;
+    }
+  }
+  if (prog[0] != '\0') sesion_fase(fase_sesion::ejecutando);
+}
+
+}  // namespace
+
 int pedir_programa(char* prog) {
   // Keys typed before the prompt shows are dropped; those typed after it are the answer.
   teclado_preparar_linea();
   consola_printf("\n\rPrograma a ejecutar? (ENTER para finalizar): ");
-  leer_linea(prog, largo_nomfich);
+  leer_respuesta(prog);
   return prog[0] != '\0' ? 1 : 0;
 }
 
+namespace {
+
+// The front end keeps its state in the module: one analysis at a time, the runs' and the page's.
+std::mutex frente;
+
+}  // namespace
+
+bool comprobar_programa(const std::string& texto, unsigned& linea, std::string& mensaje) {
+  fichero_texto_ptr fd(ft_abrir_memoria(texto));
+  if (!fd) {
+    linea = 0;
+    mensaje = "Error!: No se puede cargar el programa";
+    return false;
+  }
+  std::lock_guard lk(frente);
+  int error = 0;
+  sentencias* ast = crear_ast(fd.get(), &error);
+  const char* texto_error = nullptr;
+  if (error) {
+    linea = get_linea_error();
+    texto_error = getsin_error();
+  } else {
+    verificar_ast(ast, &error);
+    if (error) {
+      linea = get_sem_linea_error();
+      texto_error = getsem_error();
+    }
+    liberar_ast(ast);
+  }
+  if (!error) {
+    linea = 0;
+    mensaje = "OK!";
+    return true;
+  }
+  char m[300];
+  std::snprintf(m, sizeof m, "Error en linea %u!! %s", linea, texto_error);
+  mensaje = m;
+  return false;
+}
+
 sentencias* analisis(fichero_texto* fd, int* error) {
+  std::lock_guard lk(frente);
   sentencias* ast = crear_ast(fd, error);
   if (*error) {
     consola_printf("\n\rError en linea %u!! %s\n\r", get_linea_error(), getsin_error());
@@ -128,6 +205,8 @@ sentencias* analisis(fichero_texto* fd, int* error) {
 }
 
 int interpretar(const char* prog) {
+  sesion_programa(prog);
+  sesion_fase(fase_sesion::ejecutando);
   if (!inicializar_velko()) return 0;
   color(15);
   consola_printf("LEYENDO PROGRAMA: ");
@@ -135,7 +214,7 @@ int interpretar(const char* prog) {
   consola_printf("%s\n\r", prog);
   // A folder opens for reading on some systems, but it is no program to load.
   std::error_code ec;
-  fichero_texto_ptr fd(std::filesystem::is_directory(prog, ec) ? nullptr : ft_abrir(prog));
+  fichero_texto_ptr fd(std::filesystem::is_directory(ruta_utf8(prog), ec) ? nullptr : ft_abrir(prog));
   if (!fd) {
     consola_printf("Error!: No se puede cargar el programa\n\r");
     return 0;
@@ -165,6 +244,7 @@ int interpretar(const char* prog) {
 }
 
 void salir() {
+  sesion_fase(fase_sesion::fin);
   consola_printf("\n\rFin del programa\n\n\r");
   cerrar_puerto_serie();
   std::exit(0);

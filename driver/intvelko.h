@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lang/ast.h"
 #include "platform/fichero_texto.h"
@@ -20,6 +21,10 @@ int inicializacion(int argc, char** argv);
 int pedir_programa(char* prog);
 int interpretar(const char* prog);
 sentencias* analisis(fichero_texto* fd, int* error);
+
+// The front end's verdict on a program's text, as intvelko prints it: true and
+// "OK!", or false with the line and "Error en linea N!! ...". Safe from any thread.
+bool comprobar_programa(const std::string& texto, unsigned& linea, std::string& mensaje);
 [[noreturn]] void salir();
 
 // The serial driver's receive hooks, installed when the port is opened: nothing to

@@ -1,5 +1,6 @@
 #include "driver/velkocarga.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -93,12 +94,15 @@ void esperar_tecla(long segundos) {
   } else {
     espera_persona quien;
     const tiempo_ns fin = reloj_ahora() + static_cast<tiempo_ns>(segundos) * 1'000'000'000;
-    while (reloj_ahora() < fin) {
+    // The board's own allotted time (its segundos=) ends the wait as well.
+    for (tiempo_ns ahora = reloj_ahora(); ahora < fin && !reloj_agotado(); ahora = reloj_ahora()) {
       if (tecla_esperando()) {
         leer_tecla();
         break;
       }
-      retardo_ms(paso_espera_ms);
+      // The last step only as long as what is left: the board stops at its second.
+      auto queda_ms = static_cast<unsigned>((fin - ahora + 999'999) / 1'000'000);
+      retardo_ms(std::min(paso_espera_ms, queda_ms));
     }
   }
 }

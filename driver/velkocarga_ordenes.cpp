@@ -8,6 +8,7 @@
 #include "driver/intvelko.h"
 #include "driver/velkocarga.h"
 #include "driver/version.h"
+#include "platform/consola.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ const char* const ayuda =
     "Ejemplo:  velkocarga -com1 luces.s19\n";
 
 int uso(int* estado, const char* formato, const char* arg) {
-  std::fprintf(stderr, "velkocarga: ");
-  std::fprintf(stderr, formato, arg);
-  std::fprintf(stderr, ". Utilice velkocarga --help para obtener ayuda\n");
+  char texto[512];
+  std::snprintf(texto, sizeof texto, formato, arg);
+  error_printf("velkocarga: %s. Utilice velkocarga --help para obtener ayuda\n", texto);
   *estado = salida_uso;
   return 0;
 }
@@ -78,7 +79,7 @@ int analiza_parametros_carga(int argc, char** argv, parametros_carga& p, int* es
     } else if (o == ':') {
       return uso(estado, "%s necesita un número de segundos", "--segundos");
     } else if (o == 'h') {
-      std::fputs(ayuda, stdout);
+      salida_printf("%s", ayuda);
       *estado = salida_ok;
       return 0;
     } else if (o == op_version) {

@@ -4,6 +4,7 @@
 
 #include "interp/int_errores.h"
 #include "interp/mapa_io.h"
+#include "interp/observador.h"
 #include "lang/lex.h"
 #include "link/qmclient.h"
 #include "platform/consola.h"
@@ -21,15 +22,48 @@ constexpr unsigned pausa_pasada_vacia_ms = 10;
 
 std::int16_t ninterror = 0;
 num_linea intlinea = 1;
+observador_int* observador = nullptr;
+bool entradas_leidas = false;
+
+void avisar_puertos() {
+  if (observador) observador->puertos(puerto, entradas_leidas);
+}
+
+// An order of the watcher, else none.
+int orden_observador() { return observador ? observador->orden() : sin_tecla; }
+
+// The line a statement starts at, as the trace names it.
+num_linea linea_de(const sentencias& n) {
+  switch (n.ts) {
+    case s_repite: return n.s ? static_cast<srep*>(n.s)->nlinea : 0;
+    case s_if: {
+      auto* c = static_cast<sif*>(n.s);
+      return c && c->condicion ? c->condicion->nlinea : 0;
+    }
+    case s_espera: return n.s ? static_cast<sesp*>(n.s)->nlinea : 0;
+    case s_motor: return n.s ? static_cast<smotor*>(n.s)->nlinea : 0;
+    case s_salida: return n.s ? static_cast<ssal*>(n.s)->nlinea : 0;
+    default: return 0;
+  }
+}
 
 int detener(codigo_int error) {
   ninterror = error;
   return 0;
 }
 
-// A key that ends a wait: space, or no key at all when nobody can answer.
+// A key that ends a wait: space, or no key at all when nobody can answer. The
+// watcher's orders end it too; its pause, while paused, does not.
 int tecla_para_continuar() {
-  int c = leer_tecla();
+  if (observador) observador->en_espera(true);
+  int c;
+  for (;;) {
+    c = leer_tecla();
+    if (c != tecla_despierta) break;
+    c = orden_observador();
+    if (c != sin_tecla && c != 'P') break;
+  }
+  if (observador) observador->en_espera(false);
   if (c == ' ' || c == sin_tecla) return detener(e_parada_usuario);
   return 1;
 }
@@ -60,16 +94,22 @@ void traza_linea(num_linea nlinea) {
 void reset_int() {
   ninterror = 0;
   intlinea = 1;
+  entradas_leidas = false;
   reiniciar_puertos();
 }
+
+void int_observar(observador_int* o) { observador = o; }
 
 int interpreta_ast(sentencias* ls) {
   reset_int();
   check_conexion();
   if (!hay_conexion()) return detener(e_placa_perdida);
   for (const paso_inicial& p : inicializacion) store(p.valor, p.dir);
+  avisar_puertos();
   if (ls == nullptr) return 1;
-  return interpreta_sentencias(ls);
+  int r = interpreta_sentencias(ls);
+  if (observador) observador->sentencia(0);
+  return r;
 }
 
 const char* getint_error() { return mensaje_int(ninterror); }
@@ -81,6 +121,7 @@ num_linea get_int_linea_error() { return intlinea; }
 int interpreta_sentencias(sentencias* ls) {
   // The list is walked, not recursed: only bodies add depth, and the parser bounds that.
   for (sentencias* nodo = ls; nodo != nullptr; nodo = nodo->ss) {
+    if (observador) observador->sentencia(linea_de(*nodo));
     if (!check_kbd()) return 0;
     if (!check_conexion()) return detener(e_placa_perdida);
     int sigue = 1;
@@ -138,6 +179,8 @@ int interpreta_if(sif* condicional) {
   // A read that got no answer tells nothing of the input: deciding on it could drive
   // an output on a failure, so the run stops as for a lost board.
   if (!load(&puerto[b.npuerto], dir_puerto(b.npuerto))) return detener(e_placa_perdida);
+  entradas_leidas = true;
+  avisar_puertos();
   byte valor = static_cast<byte>(puerto[b.npuerto] & static_cast<byte>(b.mascara));
   // The inputs are active low: ON is a 0 bit.
   if (valor == 0 && c.estado == i_on) return interpreta_sentencias(condicional->ss);
@@ -169,6 +212,7 @@ int interpreta_salida(ssal* sal) {
   if (sal == nullptr) return detener(e_puntero_nulo);
   std::int16_t codigo = sal->estado == i_on ? 1 : 0;
   salida(sal->nsal, codigo);
+  avisar_puertos();
   traza_linea(sal->nlinea);
   color(9);
   consola_printf("SALIDA(%u,%s);\n\r", static_cast<unsigned>(sal->nsal), texto_salida[static_cast<std::size_t>(codigo)]);
@@ -186,6 +230,7 @@ int interpreta_motor(smotor* mot) {
   else if (mot->estado == m_izquierda)
     codigo = 2;
   motor(mot->nmotor, codigo);
+  avisar_puertos();
   traza_linea(mot->nlinea);
   color(11);
   // This trace has no semicolon.
@@ -197,9 +242,13 @@ int interpreta_motor(smotor* mot) {
 
 int check_kbd() {
   if (reloj_agotado()) return detener(e_tiempo_agotado);
-  if (!tecla_esperando()) return 1;
-  int c = leer_tecla();
-  if (c == sin_tecla) return 1;  // the terminal went away: there was no key after all
+  int c = orden_observador();
+  if (c == sin_tecla) {
+    if (!tecla_esperando()) return 1;
+    c = leer_tecla();
+    // The terminal went away, or a wake came: there was no key after all.
+    if (c == sin_tecla || c == tecla_despierta) return 1;
+  }
   c = upper(c);
   if (c == ' ') return detener(e_parada_usuario);
   if (c == 'P') {

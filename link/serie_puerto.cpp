@@ -1,5 +1,4 @@
 // Opening a port: the environment variable INTVELKO_COM<n> says what COMn is.
-#include <cstdlib>
 #include <string>
 
 #include "link/qmserver_imagen.h"
@@ -7,16 +6,17 @@
 #include "link/serie_puerto.h"
 #include "link/serie_interno.h"
 #include "platform/consola.h"
+#include "platform/entorno.h"
 #include "platform/puerto_serie.h"
 #include "sim/linea_sim.h"
 
 namespace {
 
-// What COMn opens: INTVELKO_COM<n>, or the PC's own port.
+// What COMn opens: INTVELKO_COM<n> (as cmd's habits leave it: `set INTVELKO_COM1=sim `
+// is `sim`), or the PC's own port.
 std::string ajuste_puerto(int n) {
   std::string variable = "INTVELKO_COM" + std::to_string(n);
-  const char* valor = std::getenv(variable.c_str());
-  return valor ? valor : puerto_pc(n);
+  return leer_entorno(variable.c_str()).value_or(puerto_pc(n));
 }
 
 // `sim` or `sim:OPTIONS` is the simulated board, anything else a serial device.

@@ -8,6 +8,7 @@
 
 #include "link/serie.h"
 #include "link/serie_interno.h"
+#include "link/serie_puerto.h"
 
 namespace {
 
@@ -36,6 +37,27 @@ TEST_F(SeriePuerto, AnUnopenableDeviceGivesOneLineAndASilentLine) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "No se puede abrir /nonexistent/ttyPRUEBA: No such file or directory\n\r");
     EXPECT_EQ(to, 1);
+  }
+}
+
+// As cmd leaves a value: `set INTVELKO_COM3="/dev/pts/N" ` opens that device, and
+// `set INTVELKO_COM2=sim ` is the simulated board.
+TEST_F(SeriePuerto, ElValorSinBlancosNiComillasAlrededor) {
+  int maestro = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(grantpt(maestro), 0);
+  ASSERT_EQ(unlockpt(maestro), 0);
+  setenv("INTVELKO_COM3", (std::string(" \"") + ptsname(maestro) + "\" ").c_str(), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(abrir_puerto_serie_comprobado(3));
+  cerrar_puerto_serie();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  close(maestro);
+
+  for (const char* valor : {"sim ", "\"sim\"", " \"sim:cargada\"\t"}) {
+    SCOPED_TRACE(valor);
+    setenv("INTVELKO_COM2", valor, 1);
+    EXPECT_TRUE(puerto_simulado(2));
   }
 }
 

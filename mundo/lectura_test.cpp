@@ -134,6 +134,27 @@ TEST(LecturaMundo, UnFicheroMaloSeRechazaEnUnaLinea) {
       {"obstaculo 2 10 1 1\n", "p.mundo:1: falta RUMBO"},
       {"suelo 200 150\0 9\n"sv, "p.mundo:1: carácter nulo"},
       {"mesa\x1b[2J 1\n", "p.mundo:1: elemento desconocido: mesa?[2J"},
+      {"suelo +-5 150\n", "p.mundo:1: ANCHO no es un número: +-5"},
+      {"suelo 200 --150\n", "p.mundo:1: ALTO no es un número: --150"},
+      {"suelo 200 150-\n", "p.mundo:1: ALTO no es un número: 150-"},
+      {"inicio 1-2 20 0\n", "p.mundo:1: X no es un número: 1-2"},
+      {"suelo 200 -\n", "p.mundo:1: ALTO no es un número: -"},
+      // Where the bodies stand at the start: on the floor, and clear of each other.
+      {"suelo 30 30\nrobot largo=40\n", "p.mundo:2: el robot de 40 x 12 cm no cabe en el suelo de 30 x 30"},
+      {"robot ancho=40 largo=10\nsuelo 300 35\n", "p.mundo:1: el robot de 10 x 40 cm no cabe en el suelo de 300 x 35"},
+      {"inicio 7 75 0\n", "p.mundo:1: el robot sale en parte fuera del suelo de 200 x 150"},
+      {"\ninicio 100 3 90\n", "p.mundo:2: el robot sale en parte fuera del suelo de 200 x 150"},
+      {"inicio 195 75 45\n", "p.mundo:1: el robot sale en parte fuera del suelo de 200 x 150"},
+      {"muro 90 70 20 20\ninicio 100 75 0\n", "p.mundo:2: el robot sale dentro del muro de la línea 1"},
+      {"muro 107 0 10 150\n", "p.mundo:1: el robot sale dentro del muro de la línea 1"},
+      {"inicio 50 50 0\ncaja 56 40 10 10\n", "p.mundo:1: el robot sale dentro de la caja de la línea 2"},
+      {"pared 100 0 100 150\n", "p.mundo:1: el robot sale cruzando la pared de la línea 1"},
+      {"inicio 50 50 30\npared 57 40 57 60\n", "p.mundo:1: el robot sale cruzando la pared de la línea 2"},
+      {"caja 10 10 10 10\ncaja 15 15 10 10\n", "p.mundo:2: la caja se solapa con la caja de la línea 1"},
+      {"caja 15 15 10 10\nmuro 10 10 10 10\n", "p.mundo:1: la caja se solapa con el muro de la línea 2"},
+      {"pared 20 0 20 50\ncaja 15 15 10 10\n", "p.mundo:2: la caja cruza la pared de la línea 1"},
+      {"caja 195 10 10 10\n", "p.mundo:1: la caja queda en parte fuera del suelo de 200 x 150"},
+      {"caja -1 10 10 10\n", "p.mundo:1: la caja queda en parte fuera del suelo de 200 x 150"},
       {"suelo 200 1234567890123456789012345678901234567890\n",
        "p.mundo:1: ALTO no es un número: 12345678901234567890123456789012..."},
   };
@@ -147,6 +168,20 @@ TEST(LecturaMundo, UnFicheroMaloSeRechazaEnUnaLinea) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(d.ancho, 123) << "a refused file leaves the world as it was";
+  }
+}
+
+TEST(LecturaMundo, LosCuerposQueSoloSeTocanValen) {
+  // Edge to edge, and the robot flat against the floor's edge, a muro, a box and a wall, or with its
+  // corner on a muro's corner: bodies at rest that touch are a world that starts well.
+  for (const char* texto : {"caja 10 10 10 10\ncaja 20 10 10 10\nmuro 10 20 20 5\npared 30 0 30 10\n",
+                            "inicio 7.5 75 0\n", "inicio 100 144 0\n", "muro 107.5 0 10 150\n",
+                            "caja 100 81 10 10\n", "pared 0 69 200 69\n", "muro 107.5 81 10 10\n",
+                            "suelo 20 20\nrobot largo=20 ancho=20\n"}) {
+    SCOPED_TRACE(texto);
+    descripcion_mundo d;
+    std::string error;
+    EXPECT_TRUE(mundo_analizar(texto, "p.mundo", d, error)) << error;
   }
 }
 

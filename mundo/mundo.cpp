@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "mundo/mundo.h"
 #include "platform/cableado.h"
@@ -17,13 +18,16 @@ constexpr double unidad = 10;  // cm per Box2D unit
 constexpr double pi = 3.14159265358979323846;
 constexpr float gravedad = 98.1f;  // units/s², for floor friction
 
-// Wheels on the floor: what they can push with, sideways and along, before they slip.
-constexpr float agarre = 0.8f;
+// Wheels on the floor: what they can push with, along (agarre_ruedas) and sideways,
+// before they slip; a box slides on the floor against roce_caja.
+constexpr float agarre = static_cast<float>(agarre_ruedas);
 constexpr float agarre_lateral = 4.0f;  // sideways they hardly slide at all
-constexpr float masa_robot = 1.0f;      // kg
-// A box slides on the floor against this friction.
-constexpr float roce_caja = 0.4f;
 constexpr float roce_contacto = 0.3f;  // between bodies
+
+// Slipping: the wheels push as hard as their grip allows and the body gains less than
+// half the speed that push should give it, for this many steps in a row (a start
+// from rest, at full grip, gains all of it).
+constexpr int pasos_patinando = 4;
 
 // Still: slower than this (units/s, rad/s) with the wheels stopped.
 constexpr float quieto_lineal = 1e-4f;
@@ -84,6 +88,18 @@ struct mundo {
   bool quieto = true;
   std::vector<bool> sensores;
   std::uint8_t bajas = 0;
+  // Where each line sensor was at the last step: a thin line crossed within a step is seen.
+  std::vector<punto_mundo> antes;
+
+  // The wheels' push of the last step, held at the grip's limit, and what it should
+  // have given the body; the steps in a row that it gave less than half.
+  bool al_limite = false;
+  float avance_previsto = 0, giro_previsto = 0, avance_antes = 0, giro_antes = 0;
+  int patinando = 0;
+
+  std::vector<bool> en_meta;  // the robot's centre inside each goal
+  std::vector<bool> llegado;  // each goal entered since the start or the last reset
+  std::vector<llegada_meta> llegadas;
 };
 
 namespace {
@@ -107,8 +123,8 @@ b2Body* crear_caja(mundo& m, const caja_mundo& c) {
   fj.Initialize(m.suelo, b, b->GetWorldCenter());
   fj.collideConnected = true;
   float peso = b->GetMass() * gravedad;
-  fj.maxForce = roce_caja * peso;
-  fj.maxTorque = roce_caja * peso * static_cast<float>(std::sqrt(b->GetInertia() / b->GetMass()));
+  fj.maxForce = static_cast<float>(roce_caja) * peso;
+  fj.maxTorque = static_cast<float>(roce_caja) * peso * static_cast<float>(std::sqrt(b->GetInertia() / b->GetMass()));
   m.w.CreateJoint(&fj);
   return b;
 }
@@ -150,7 +166,7 @@ void crear_cuerpos(mundo& m) {
   forma.SetAsBox(static_cast<float>(d.largo / unidad / 2), static_cast<float>(d.ancho_robot / unidad / 2));
   b2FixtureDef rf;
   rf.shape = &forma;
-  rf.density = masa_robot / static_cast<float>(d.largo * d.ancho_robot / (unidad * unidad));
+  rf.density = static_cast<float>(d.masa) / static_cast<float>(d.largo * d.ancho_robot / (unidad * unidad));
   rf.friction = roce_contacto;
   m.robot->CreateFixture(&rf);
 }
@@ -180,63 +196,122 @@ void traccion(mundo& m) {
   float j_lado = limitar(-masa * b2Dot(vel, lado), agarre_lateral * peso * segundos_paso);
   // Each wheel pushes at half the track from the centre.
   float brazo = static_cast<float>(m.d.via / unidad / 2);
-  float j_giro = limitar(b->GetInertia() * (giro - b->GetAngularVelocity()), agarre * peso * brazo * segundos_paso);
+  float j_giro_pedido = b->GetInertia() * (giro - b->GetAngularVelocity());
+  float j_giro = limitar(j_giro_pedido, agarre * peso * brazo * segundos_paso);
   b->ApplyLinearImpulseToCenter(j_avance * delante + j_lado * lado, true);
   b->ApplyAngularImpulse(j_giro, true);
+  // What the push should give, to tell afterwards whether something held the body back.
+  bool ruedas = m.ruedas[0] || m.ruedas[1];
+  m.al_limite = ruedas && (j_avance != masa * (avance - b2Dot(vel, delante)) || j_giro != j_giro_pedido);
+  m.avance_antes = b2Dot(vel, delante);
+  m.giro_antes = b->GetAngularVelocity();
+  m.avance_previsto = j_avance / masa;
+  m.giro_previsto = j_giro / b->GetInertia();
 }
 
-bool lado_tocado(const mundo& m, lado_robot lado) {
-  float mx = static_cast<float>(m.d.largo / unidad / 2), my = static_cast<float>(m.d.ancho_robot / unidad / 2);
-  // A contact point lies between the two surfaces, within the polygons' skin.
+// After the step: the wheels at their grip's limit while the body gains less than half
+// of what their push gives it, step after step, slip on the floor.
+void mirar_patinado(mundo& m) {
+  const b2Body* b = m.robot;
+  float avance = b2Dot(b->GetLinearVelocity(), b->GetTransform().q.GetXAxis()) - m.avance_antes;
+  float giro = b->GetAngularVelocity() - m.giro_antes;
+  auto frenado = [](float logrado, float previsto) { return std::abs(previsto) > 1e-6f && logrado * previsto < previsto * previsto / 2; };
+  bool ahora = m.al_limite && (frenado(avance, m.avance_previsto) || frenado(giro, m.giro_previsto));
+  m.patinando = ahora ? m.patinando + 1 : 0;
+}
+
+// Which sides a contact touches follows from the way it pushes the robot (its normal
+// in the robot's frame), not from where its points lie: a side lying flat on a wall
+// has its points on the corners. A push within 45° of a side's outward direction
+// touches that side, so that a corner driven in at 45° touches the two sides that
+// meet there. The front's halves follow from where along the front the points lie.
+struct toque {
+  bool delante = false, detras = false, izquierda = false, derecha = false;
+  bool delante_izquierda = false, delante_derecha = false;
+};
+
+toque tocado(const mundo& m) {
+  toque r;
+  // cos 45°, less a little: a corner driven in at exactly 45° is the two sides.
+  const float lado_max = 0.7071f - 0.01f;
   const float tol = 2 * b2_polygonRadius + 0.02f;
   for (const b2ContactEdge* ce = m.robot->GetContactList(); ce; ce = ce->next) {
     b2Contact* c = ce->contact;
-    if (!c->IsTouching() || !c->IsEnabled()) continue;
+    if (!c->IsTouching() || !c->IsEnabled() || c->GetManifold()->pointCount == 0) continue;
     b2WorldManifold wm;
     c->GetWorldManifold(&wm);
+    // The normal points from fixture A to fixture B: turned to point out of the robot.
+    b2Vec2 n = c->GetFixtureA()->GetBody() == m.robot ? wm.normal : -wm.normal;
+    b2Vec2 local = b2MulT(m.robot->GetTransform().q, n);
+    bool delante = local.x >= lado_max;
+    r.delante |= delante;
+    r.detras |= local.x <= -lado_max;
+    r.izquierda |= local.y >= lado_max;
+    r.derecha |= local.y <= -lado_max;
+    if (!delante) continue;
     for (int i = 0; i < c->GetManifold()->pointCount; ++i) {
       b2Vec2 p = m.robot->GetLocalPoint(wm.points[i]);
-      bool delante = p.x >= mx - tol, detras = p.x <= -mx + tol;
-      bool izquierda = p.y >= my - tol, derecha = p.y <= -my + tol;
-      switch (lado) {
-        case lado_robot::delante_izquierda: if (delante && p.y >= -tol) return true; break;
-        case lado_robot::delante_derecha: if (delante && p.y <= tol) return true; break;
-        case lado_robot::delante: if (delante) return true; break;
-        case lado_robot::detras: if (detras) return true; break;
-        case lado_robot::izquierda: if (izquierda) return true; break;
-        case lado_robot::derecha: if (derecha) return true; break;
-      }
+      r.delante_izquierda |= p.y >= -tol;
+      r.delante_derecha |= p.y <= tol;
     }
+  }
+  return r;
+}
+
+bool lado_tocado(const toque& t, lado_robot lado) {
+  switch (lado) {
+    case lado_robot::delante_izquierda: return t.delante_izquierda;
+    case lado_robot::delante_derecha: return t.delante_derecha;
+    case lado_robot::delante: return t.delante;
+    case lado_robot::detras: return t.detras;
+    case lado_robot::izquierda: return t.izquierda;
+    case lado_robot::derecha: return t.derecha;
   }
   return false;
 }
 
-bool sobre_linea(const mundo& m, punto_mundo p) {
+// The distance between two stretches (zero where they cross).
+double distancia_entre_tramos(punto_mundo a, punto_mundo b, punto_mundo c, punto_mundo e) {
+  auto cruz = [](punto_mundo o, punto_mundo p, punto_mundo q) { return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x); };
+  double d1 = cruz(c, e, a), d2 = cruz(c, e, b), d3 = cruz(a, b, c), d4 = cruz(a, b, e);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0;
+  return std::min({distancia_a_tramo(a, c, e), distancia_a_tramo(b, c, e), distancia_a_tramo(c, a, b),
+                   distancia_a_tramo(e, a, b)});
+}
+
+// Whether a sensor that went from `p` to `q` within the step passed over a line.
+bool sobre_linea(const mundo& m, punto_mundo p, punto_mundo q) {
   for (const linea_mundo& l : m.d.lineas) {
     double r = l.grosor / 2;
     for (std::size_t i = 0; i + 1 < l.puntos.size(); ++i) {
       const punto_mundo &a = l.puntos[i], &b = l.puntos[i + 1];
-      // Most stretches of a long track lie far away: their bounding box says so cheaply.
-      if (p.x < std::min(a.x, b.x) - r || p.x > std::max(a.x, b.x) + r || p.y < std::min(a.y, b.y) - r ||
-          p.y > std::max(a.y, b.y) + r)
+      // Most stretches of a long track lie far away: their bounding boxes say so cheaply.
+      if (std::max(p.x, q.x) < std::min(a.x, b.x) - r || std::min(p.x, q.x) > std::max(a.x, b.x) + r ||
+          std::max(p.y, q.y) < std::min(a.y, b.y) - r || std::min(p.y, q.y) > std::max(a.y, b.y) + r)
         continue;
-      if (distancia_a_tramo(p, a, b) <= r) return true;
+      if (distancia_entre_tramos(p, q, a, b) <= r) return true;
     }
   }
   return false;
 }
 
-void leer_sensores(mundo& m) {
+// The sensors now; a line sensor over the path it swept since the last step, unless
+// the robot was put down elsewhere (`barrido` false).
+void leer_sensores(mundo& m, bool barrido) {
   const b2Transform& tf = m.robot->GetTransform();
+  const toque t = tocado(m);
   m.bajas = 0;
+  m.antes.resize(m.d.sensores.size());
   for (std::size_t i = 0; i < m.d.sensores.size(); ++i) {
     const sensor_mundo& s = m.d.sensores[i];
     bool on = false;
     switch (s.tipo) {
-      case tipo_sensor::parachoques: on = lado_tocado(m, s.lado); break;
+      case tipo_sensor::parachoques: on = lado_tocado(t, s.lado); break;
       case tipo_sensor::linea: {
         b2Vec2 p = b2Mul(tf, a_b2(s.x, s.y));
-        on = sobre_linea(m, {p.x * unidad, p.y * unidad});
+        punto_mundo ahora{p.x * unidad, p.y * unidad};
+        on = sobre_linea(m, barrido ? m.antes[i] : ahora, ahora);
+        m.antes[i] = ahora;
         break;
       }
       case tipo_sensor::obstaculo: {
@@ -284,14 +359,31 @@ void parar_todo(mundo& m) {
   for (b2Body* c : m.cajas) parar(c);
 }
 
+// Which goals hold the robot's centre; one entered (by driving, `llegar`) is noted once.
+void mirar_metas(mundo& m, bool llegar) {
+  b2Vec2 c = m.robot->GetPosition();
+  double x = c.x * unidad, y = c.y * unidad;
+  for (std::size_t i = 0; i < m.d.metas.size(); ++i) {
+    const rect_mundo& r = m.d.metas[i];
+    bool dentro = x >= r.x && x <= r.x + r.ancho && y >= r.y && y <= r.y + r.alto;
+    if (llegar && dentro && !m.en_meta[i] && !m.llegado[i]) {
+      m.llegado[i] = true;
+      m.llegadas.push_back({static_cast<int>(i + 1), m.t});
+    }
+    m.en_meta[i] = dentro;
+  }
+}
+
 void paso(mundo& m) {
   traccion(m);
   m.w.Step(segundos_paso, 8, 3);
+  mirar_patinado(m);
   // Box2D never wraps a body's angle: a robot that spins for hours would lose precision.
   float a = m.robot->GetAngle();
   if (std::abs(a) > 64 * static_cast<float>(pi)) m.robot->SetTransform(m.robot->GetPosition(), std::remainder(a, 2 * static_cast<float>(pi)));
   m.t += mundo_paso_ns;
-  leer_sensores(m);
+  leer_sensores(m, true);
+  mirar_metas(m, true);
   if (todo_quieto(m)) {
     parar_todo(m);
     m.quieto = true;
@@ -302,7 +394,9 @@ void paso(mundo& m) {
 void asentar(mundo& m, std::int64_t t) {
   parar_todo(m);
   m.w.Step(0, 8, 3);
-  leer_sensores(m);
+  leer_sensores(m, false);
+  mirar_metas(m, false);
+  m.patinando = 0;
   m.quieto = todo_quieto(m);
   m.t = std::max(m.t, t);
 }
@@ -315,6 +409,8 @@ mundo_abierto mundo_crear(const descripcion_mundo& d) {
   mundo_abierto m(new mundo);
   m->d = d;
   m->sensores.assign(d.sensores.size(), false);
+  m->en_meta.assign(d.metas.size(), false);
+  m->llegado.assign(d.metas.size(), false);
   crear_cuerpos(*m);
   asentar(*m, 0);
   return m;
@@ -349,6 +445,9 @@ pose_mundo mundo_robot(const mundo& m) {
 }
 
 std::array<int, 2> mundo_ruedas(const mundo& m) { return m.ruedas; }
+bool mundo_patina(const mundo& m) { return m.patinando >= pasos_patinando && (m.ruedas[0] || m.ruedas[1]); }
+
+std::vector<llegada_meta> mundo_tomar_metas(mundo& m) { return std::exchange(m.llegadas, {}); }
 std::vector<bool> mundo_sensores(const mundo& m) { return m.sensores; }
 
 std::vector<pose_mundo> mundo_cajas(const mundo& m) {
@@ -371,5 +470,7 @@ void mundo_reiniciar(mundo& m) {
     const rect_mundo& r = m.d.cajas[i].r;
     m.cajas[i]->SetTransform(a_b2(r.x + r.ancho / 2, r.y + r.alto / 2), 0);
   }
+  // Back at the start, the goals count again.
+  m.llegado.assign(m.d.metas.size(), false);
   asentar(m, m.t);
 }

@@ -124,23 +124,53 @@ TEST(Mundo, ElBordeDelSueloEsUnaPared) {
   EXPECT_EQ(mundo_entradas(*m), 0x03);
 }
 
-TEST(Mundo, CadaParachoquesConSuLado) {
-  // Heading 30 degrees at a wall on its right: the front right corner touches first.
-  auto m = crear("suelo 300 300\npared 120 0 120 300\ninicio 100 150 30\nparachoques 1 delante_izquierda\n"
-                 "parachoques 2 delante_derecha\nparachoques 3 detras\nparachoques 4 derecha\n"
-                 "parachoques 5 izquierda\n");
-  std::int64_t t = 0;
-  auto toque = hasta_que(*m, 2, true, t, 3000 * ms);
-  ASSERT_TRUE(toque);
-  EXPECT_NEAR(toque->x + 7.5 * std::cos(std::numbers::pi / 6) + 6 * std::sin(std::numbers::pi / 6), 120, 0.5) << "at the first touch";
-  EXPECT_EQ(mundo_sensores(*m), (std::vector<bool>{false, true, false, true, false}))
-      << "the corner is the front and the right side";
-  // Backing into the floor's lower edge.
-  auto a = crear("suelo 300 300\ninicio 150 20 90\nparachoques 3 detras\nparachoques 4 delante\n");
-  conducir(*a, atras, 0, 2000 * ms);
-  EXPECT_EQ(mundo_sensores(*a), (std::vector<bool>{true, false}));
-  EXPECT_EQ(mundo_entradas(*a), 0x04);
-  EXPECT_NEAR(mundo_robot(*a).y, 7.5, 0.5);
+// The six bumpers on inputs 1 to 6, as a set: bit n-1 for input n.
+const char* const seis_parachoques = "parachoques 1 delante_izquierda\nparachoques 2 delante_derecha\nparachoques 3 delante\n"
+                                     "parachoques 4 detras\nparachoques 5 izquierda\nparachoques 6 derecha\n";
+unsigned tocados(const mundo& m) {
+  unsigned r = 0;
+  std::vector<bool> s = mundo_sensores(m);
+  for (std::size_t i = 0; i < s.size(); ++i) r |= s[i] ? 1u << i : 0u;
+  return r;
+}
+constexpr unsigned di = 1, dd = 2, de = 4, de_ = 8, iz = 16, dr = 32;  // the six sides' bits
+
+TEST(Mundo, CadaParachoquesSoloConSuLado) {
+  struct caso {
+    const char* nombre;
+    const char* mundo;      // a 300 x 300 floor; the robot, 15 x 12, and what it meets
+    std::uint8_t portb;     // driven until the first touch; parados: it starts touching
+    unsigned esperados;
+    bool sigue;             // still the same sides after half a second more of pushing
+  };
+  const caso casos[] = {
+      {"de frente contra un muro", "muro 150 0 10 300\ninicio 100 150 0\n", adelante, di | dd | de, true},
+      {"marcha atrás contra una pared", "pared 100 0 100 300\ninicio 130 150 0\n", atras, de_, true},
+      {"el lado izquierdo apoyado", "pared 0 200 300 200\ninicio 150 194 0\n", parados, iz, false},
+      {"el lado derecho apoyado", "pared 0 200 300 200\ninicio 150 194 180\n", parados, dr, false},
+      {"la trasera apoyada", "muro 100 0 10 300\ninicio 117.5 150 0\n", parados, de_, false},
+      {"el lado izquierdo a lo largo de una pared", "pared 0 200 300 200\ninicio 100 194 0\n", adelante, iz, true},
+      {"esquina delantera izquierda a 45°", "pared 0 200 300 200\ninicio 150 150 45\n", adelante, di | de | iz, false},
+      {"esquina delantera derecha a 45°", "pared 200 0 200 300\ninicio 150 150 45\n", adelante, dd | de | dr, false},
+      {"esquina trasera derecha a 45°", "pared 0 100 300 100\ninicio 150 150 45\n", atras, de_ | dr, false},
+      {"esquina trasera izquierda a 45°", "pared 0 200 300 200\ninicio 150 150 -45\n", atras, de_ | iz, false},
+      {"esquina delantera derecha a 30°: el frente", "pared 200 0 200 300\ninicio 150 150 30\n", adelante, dd | de, false},
+      {"un poste ante la mitad izquierda", "muro 120 151 2 2\ninicio 100 150 0\n", adelante, di | de, true},
+      {"un poste ante la mitad derecha", "muro 120 147 2 2\ninicio 100 150 0\n", adelante, dd | de, true},
+  };
+  for (const caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto m = crear(std::string("suelo 300 300\n") + c.mundo + seis_parachoques);
+    std::int64_t t = 0;
+    if (c.portb != parados) {
+      mundo_fijar_motores(*m, c.portb, 0);
+      for (; t < 5000 * ms && tocados(*m) == 0; t += mundo_paso_ns) mundo_avanzar(*m, t + mundo_paso_ns);
+    }
+    EXPECT_EQ(tocados(*m), c.esperados) << "at the first touch, " << t / ms << " ms";
+    if (!c.sigue) continue;
+    conducir(*m, c.portb, t, 500 * ms);
+    EXPECT_EQ(tocados(*m), c.esperados) << "pushing on";
+  }
 }
 
 TEST(Mundo, EmpujaUnaCaja) {
@@ -198,6 +228,93 @@ TEST(Mundo, SensorDeLineaPorLosTramosDeUnaPoligonal) {
     mundo_mover_robot(*m, {c.x, c.y, 0});
     EXPECT_EQ(mundo_entradas(*m) == 0x01, c.on);
   }
+}
+
+TEST(Mundo, UnaLineaFinaCruzadaDeprisaSeVe) {
+  // At 500 cm/s a step of 5 ms carries the sensor 2.5 cm: over a 1 cm line, wherever the
+  // line falls between two steps, the path swept in between crosses it.
+  for (double x : {1000.0, 1000.5, 1001.0, 1001.5, 1002.0, 1002.4}) {
+    SCOPED_TRACE(x);
+    auto m = crear("suelo 2000 200\nrobot velocidad=500\ninicio 100 100 0\nsensor_linea 1 6.5 0\n"
+                   "linea 1 " + std::to_string(x) + " 0 " + std::to_string(x) + " 200\n"
+                   // Beside the path, 1 cm clear of the sensor's: never seen.
+                   "linea 1 500 101.5 500 200\n");
+    int pasos_on = 0;
+    bool pasado = false;
+    mundo_fijar_motores(*m, adelante, 0);
+    for (std::int64_t t = 0; !pasado && t < 5000 * ms; t += mundo_paso_ns) {
+      mundo_avanzar(*m, t + mundo_paso_ns);
+      pose_mundo p = mundo_robot(*m);
+      if (mundo_entradas(*m) & 0x01) {
+        ++pasos_on;
+        EXPECT_GT(p.x + 6.5, x - 0.5) << "not before the line";
+        EXPECT_LT(p.x + 6.5, x + 0.5 + 2.6) << "within a step past it";
+      }
+      pasado = p.x + 6.5 > x + 10;
+    }
+    ASSERT_TRUE(pasado);
+    EXPECT_GE(pasos_on, 1) << "on for the step that crossed it";
+    EXPECT_LE(pasos_on, 2) << "and the next, where a step ends on the line";
+    EXPECT_EQ(mundo_entradas(*m) & 0x01, 0) << "off once past";
+  }
+}
+
+TEST(Mundo, UnRobotMasPesadoEmpujaCajasMasPesadas) {
+  // The wheels push with up to 0.8 times the robot's weight, the floor holds a box with 0.4
+  // times its own: a robot moves a box of up to about twice its mass, and slips on a heavier one.
+  struct caso {
+    const char* mundo;
+    bool mueve;  // the box goes along
+  };
+  for (const caso& c : {caso{"robot masa=1\ncaja 70 60 30 30 masa=1.5\n", true},
+                        caso{"robot masa=1\ncaja 70 60 30 30 masa=3\n", false},
+                        caso{"robot masa=2\ncaja 70 60 30 30 masa=3\n", true},
+                        caso{"robot masa=4\ncaja 70 60 30 30 masa=7\n", true},
+                        caso{"robot masa=0.5\ncaja 70 60 30 30 masa=1.5\n", false},
+                        caso{"muro 70 0 30 150\n", false}}) {
+    SCOPED_TRACE(c.mundo);
+    auto m = crear(std::string("suelo 400 150\ninicio 50 75 0\n") + c.mundo);
+    bool patino_al_salir = false;
+    std::int64_t t = 0;
+    mundo_fijar_motores(*m, adelante, 0);
+    for (; t < 500 * ms; t += mundo_paso_ns) {
+      mundo_avanzar(*m, t + mundo_paso_ns);
+      patino_al_salir = patino_al_salir || mundo_patina(*m);
+    }
+    EXPECT_FALSE(patino_al_salir) << "starting from rest, before it meets anything, it does not slip";
+    conducir(*m, adelante, t, 3000 * ms);
+    double avance = mundo_robot(*m).x - 50;
+    EXPECT_EQ(avance > 30, c.mueve) << "went " << avance << " cm";
+    EXPECT_EQ(mundo_patina(*m), !c.mueve) << "its wheels slip when it pushes what it cannot move";
+    conducir(*m, parados, t + 3000 * ms, 100 * ms);
+    EXPECT_FALSE(mundo_patina(*m)) << "stopped wheels do not slip";
+  }
+}
+
+TEST(Mundo, LaMetaSeAnotaAlEntrarSuCentroUnaVez) {
+  // Goal 2 lies ahead: the centre enters it at x 150, 100 cm from the start at 20 cm/s.
+  auto m = crear("suelo 300 150\nmeta 250 0 40 40\nmeta 150 60 20 30\ninicio 50 75 0\n");
+  EXPECT_TRUE(mundo_tomar_metas(*m).empty());
+  std::int64_t t = conducir(*m, adelante, 0, 6000 * ms);
+  std::vector<llegada_meta> l = mundo_tomar_metas(*m);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].n, 2);
+  EXPECT_GT(l[0].t, 5000 * ms);
+  EXPECT_LT(l[0].t, 5100 * ms) << "at the step it entered, the wheels' start included";
+  EXPECT_TRUE(mundo_tomar_metas(*m).empty()) << "taken once";
+  // Out backwards and in again: once is all until a reset.
+  t = conducir(*m, atras, t, 3000 * ms);
+  t = conducir(*m, adelante, t, 3000 * ms);
+  EXPECT_TRUE(mundo_tomar_metas(*m).empty());
+  // Put down inside is not arriving; after a reset, driving in counts again.
+  mundo_mover_robot(*m, {270, 20, 0});
+  EXPECT_TRUE(mundo_tomar_metas(*m).empty());
+  mundo_reiniciar(*m);
+  conducir(*m, adelante, t, 6000 * ms);
+  l = mundo_tomar_metas(*m);
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0].n, 2);
+  EXPECT_GT(l[0].t, t + 5000 * ms);
 }
 
 TEST(Mundo, InterruptorDeObstaculoASuDistancia) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -13,9 +15,12 @@
 
 #include <httplib.h>
 
+#include "driver/sesion.h"
+#include "pagina/panel_conexiones.h"
+#include "pagina/rutas_sesion.h"
+#include "pagina/traza_consola.h"
 #include "panel_html.h"
 #include "platform/azar.h"
-#include "pagina/panel_conexiones.h"
 
 struct panel_web {
   panel_web() : servidor(limites_conexiones{}) {}
@@ -25,6 +30,9 @@ struct panel_web {
   tablon_panel* tablon = nullptr;
   receptor_acciones acciones;
   std::string token, anfitrion, origen;
+  bool con_sesion = false;  // intvelko's session is served beside the board
+  bool placa_real = false;  // the board view is what the program wrote and read, not a simulated board's pins
+  contexto_sesion sesion;
 
   // Under m: the streams open, the latches, and where each page's numbered actions stand.
   std::mutex m;
@@ -46,12 +54,18 @@ using namespace std::chrono_literals;
 
 constexpr const char* anfitrion_bucle = "127.0.0.1";
 
+std::atomic<int> abiertos{0};
+
 // Between two messages of the stream at least this long: a burst of changes
 // reaches the page as its latest state, never as a queue.
 constexpr auto intervalo_minimo = 33ms;
 // A heartbeat this often: the page knows its stream is alive, and the server finds
 // a browser that went away.
 constexpr int latido_ms = 1000;
+// How often a stream looks at the session (its line, its phase, its trace).
+constexpr int intervalo_sesion_ms = 50;
+// Trace lines sent in one message at most: a page that opens late catches up in a few.
+constexpr std::size_t lineas_por_mensaje = 500;
 
 // How long a numbered action waits for the earlier ones of its page, which may be on
 // their way on another connection; past it they count as lost.
@@ -210,6 +224,19 @@ struct plaza_flujo {
   }
 };
 
+// The board's state, and beside it the session's and the view's own marks.
+std::string estado_completo(const panel_web& p, const estado_panel& e, const foto_sesion* f) {
+  std::string j = estado_json(e);
+  j.pop_back();
+  if (p.placa_real) j += ",\"placa_real\":true";
+  if (f) {
+    j += ",\"sesion\":{\"fase\":\"" + std::string(nombre_fase(f->fase)) + "\",\"programa\":" +
+         cadena_json(f->programa) + ",\"linea\":" + std::to_string(f->linea) +
+         ",\"traza\":" + std::to_string(traza_ultima()) + "}";
+  }
+  return j + "}";
+}
+
 void servir_estado(panel_web& p, httplib::Response& res) {
   {
     std::lock_guard lk(p.m);
@@ -225,7 +252,12 @@ void servir_estado(panel_web& p, httplib::Response& res) {
   struct flujo {
     std::shared_ptr<plaza_flujo> plaza;
     std::uint64_t vista = 0;
+    std::uint64_t sesion_vista = ~std::uint64_t{0};
+    std::uint64_t traza_vista = 0;  // a page that opens gets the trace as far back as it is kept
     bool primero = true;
+    bool hay_estado = false;
+    int callado_ms = 0;
+    estado_panel e{};
   };
   flujo f{std::make_shared<plaza_flujo>(p)};
   res.set_chunked_content_provider("text/event-stream", [&p, f](std::size_t, httplib::DataSink& sink) mutable {
@@ -234,10 +266,38 @@ void servir_estado(panel_web& p, httplib::Response& res) {
       msg = "retry: 1000\n\n";  // how soon the browser comes back after a break
       f.primero = false;
     }
-    estado_panel e;
-    if (tablon_esperar(*p.tablon, f.vista, e, latido_ms)) msg += "data: " + estado_json(e) + "\n\n";
-    else if (tablon_cerrado(*p.tablon)) return false;
-    else msg += "event: latido\ndata: 1\n\n";
+    // The session has no wake-up of the board's: it is looked at this often.
+    const int espera = p.con_sesion ? intervalo_sesion_ms : latido_ms;
+    bool cambio = tablon_esperar(*p.tablon, f.vista, f.e, espera);
+    if (!cambio && tablon_cerrado(*p.tablon)) return false;
+    f.hay_estado = f.hay_estado || cambio;
+    bool algo = false;
+    foto_sesion s;
+    if (p.con_sesion) {
+      s = sesion_foto();
+      if (s.version != f.sesion_vista) {
+        f.sesion_vista = s.version;
+        cambio = true;
+      }
+    }
+    // The state first, then the trace lines: a page always has a state to put them beside.
+    if (cambio && f.hay_estado) {
+      msg += "data: " + estado_completo(p, f.e, p.con_sesion ? &s : nullptr) + "\n\n";
+      algo = true;
+    }
+    if (p.con_sesion && f.hay_estado) {
+      for (const linea_traza& l : traza_desde(f.traza_vista, lineas_por_mensaje)) {
+        msg += "event: traza\ndata: " + linea_traza_json(l) + "\n\n";
+        f.traza_vista = l.n;
+        algo = true;
+      }
+    }
+    if (!algo) {
+      f.callado_ms += espera;
+      if (f.callado_ms < latido_ms) return true;
+      msg += "event: latido\ndata: 1\n\n";
+    }
+    f.callado_ms = 0;
     if (!sink.write(msg.data(), msg.size())) return false;
     std::this_thread::sleep_for(intervalo_minimo);
     return true;
@@ -247,6 +307,16 @@ void servir_estado(panel_web& p, httplib::Response& res) {
 void rutas(panel_web& p) {
   httplib::Server& s = p.servidor;
   s.set_pre_routing_handler([&p](const httplib::Request& req, httplib::Response& res) {
+    std::string largo = req.get_header_value("Content-Length");
+    if (!largo.empty() && (largo.size() > 12 || std::stoull("0" + largo.substr(0, largo.find_first_not_of("0123456789"))) >
+                                                    cuerpo_maximo(req.path))) {
+      // Refused before its body is read: the connection cannot go on.
+      p.servidor.cerrar_tras_respuesta();
+      res.status = 413;
+      res.set_header("Connection", "close");
+      res.set_content("petición demasiado grande\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     if (!bien_formada(req)) {
       // Its body, if any, is left unread: the connection cannot go on.
       p.servidor.cerrar_tras_respuesta();
@@ -292,11 +362,15 @@ void rutas(panel_web& p) {
       res.status = 204;
     }
   });
+  if (p.con_sesion) rutas_sesion(s, p.sesion);
 }
 
 }  // namespace
 
+bool panel_hay_abierto() { return abiertos > 0; }
+
 void cierre_panel::operator()(panel_web* p) const {
+  --abiertos;
   tablon_cerrar(*p->tablon);
   {
     std::lock_guard lk(p->m);
@@ -310,16 +384,23 @@ void cierre_panel::operator()(panel_web* p) const {
 }
 
 panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
-                          std::string& error) {
+                          std::string& error, opciones_panel o) {
   panel_abierto p(new panel_web);
+  ++abiertos;  // and one less when it goes, whether it opened or not
   p->tablon = &tablon;
   p->acciones = std::move(acciones);
   if (!token_aleatorio(p->token)) {
     error = "sim: panel: no hay números aleatorios para la clave; la placa sigue sin panel";
     return nullptr;
   }
+  p->con_sesion = o.sesion.value_or(sesion_activa());
+  p->placa_real = o.placa_real;
+  p->sesion.cambiar_mundo = std::move(o.cambiar_mundo);
+  std::error_code ec;
+  p->sesion.trabajo = o.trabajo.empty() ? std::filesystem::current_path(ec) : o.trabajo;
+  if (p->con_sesion) traza_consola_empezar();
   servidor_panel& s = p->servidor;
-  s.set_payload_max_length(64);
+  s.set_payload_max_length(cuerpo_maximo("/mundo"));
   s.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
   rutas(*p);
   if (puerto == 0) {
@@ -352,9 +433,11 @@ struct panel_en_marcha final : panel_servido {
 };
 
 std::unique_ptr<panel_servido> abrir_para_placa(int puerto, tablon_panel& tablon, receptor_acciones acciones,
-                                                std::string& direccion, std::string& error) {
+                                                cambio_mundo mundo, std::string& direccion, std::string& error) {
   auto m = std::make_unique<panel_en_marcha>();
-  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error);
+  opciones_panel o;
+  o.cambiar_mundo = std::move(mundo);
+  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error, std::move(o));
   if (!m->p) return nullptr;
   return m;
 }

@@ -10,7 +10,9 @@
 // that they reach the board in the order it sent them whatever connection each takes.
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -31,8 +33,20 @@ using panel_abierto = std::unique_ptr<panel_web, cierre_panel>;
 // with the reason in `error` when the port cannot be had; else the page's full
 // address, token included, in `direccion`. The tablon must outlive the panel.
 // Closing cuts every connection: it never waits for a client.
+struct opciones_panel {
+  bool placa_real = false;  // the board view shows what the program wrote and read
+  // intvelko's session is served beside the board (by default when the process has one),
+  // with its files in `trabajo` (by default the working folder).
+  std::optional<bool> sesion;
+  std::filesystem::path trabajo;
+  // Takes a world written from the page as the board's own (null: no world to change).
+  std::function<bool(const std::string& ruta, std::string& error)> cambiar_mundo;
+};
 panel_abierto panel_abrir(int puerto, tablon_panel& tablon, receptor_acciones acciones, std::string& direccion,
-                          std::string& error);
+                          std::string& error, opciones_panel o = {});
+
+// Whether a page is being served now, in this process.
+bool panel_hay_abierto();
 
 // Makes this server the one that a simulated board opened with the option `panel` serves from.
 void panel_servir_placas_simuladas();

@@ -154,3 +154,78 @@ TEST(LineaSimCierre, CerrarEsIdempotenteYCallaLaLinea) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board's time in the newest state of a stream read so far.
+double ultimo_tiempo(const std::string& visto) {
+  std::size_t i = visto.rfind("\"tiempo\":");
+  return i == std::string::npos ? -1 : std::stod(visto.substr(i + 9));
+}
+
+// The clock's actions: a scenario freezes the board at its moment, and the page steps
+// it by a tenth of a second, sets its pace and lets it go on; the stream shows the
+// time standing and moving, and the trace has each action at its board time.
+TEST(LineaSimPanel, ElRelojSeCongelaAvanzaYSigue) {
+  carpeta_temporal carpeta;
+  panel_servir_placas_simuladas();
+  receptor_prueba rx;
+  std::string error, aviso, traza = carpeta.de("traza.jsonl");
+  std::string guion = carpeta.escribir("guion.txt", "200 congelar\n");
+  auto l = abrir_linea_sim("cargada,panel,guion=" + guion + ",traza=" + traza, imagen_servidor.data(), rx, error,
+                           &aviso);
+  ASSERT_TRUE(l) << error;
+  std::size_t dos_puntos = aviso.rfind(':'), barra = aviso.find("/?t=");
+  ASSERT_NE(barra, std::string::npos) << aviso;
+  std::string puerto = aviso.substr(dos_puntos + 1, barra - dos_puntos - 1), token = aviso.substr(barra + 4);
+  httplib::Client c("127.0.0.1", std::stoi(puerto));
+  c.set_read_timeout(5s);
+  httplib::Headers cab{{"Origin", "http://127.0.0.1:" + puerto}};
+  auto accion = [&](const char* a) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, a, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 204) << a;
+  };
+  // Reads the stream until `hay` holds for what it read, or 5 s pass.
+  auto leer = [&](auto hay) {
+    std::string visto;
+    auto fin = std::chrono::steady_clock::now() + 5s;
+    c.Get(("/estado?t=" + token).c_str(), [&](const char* d, std::size_t n) {
+      visto.append(d, n);
+      return !hay(visto) && std::chrono::steady_clock::now() < fin;
+    });
+    return visto;
+  };
+
+  std::string visto = leer([](const std::string& v) { return v.find("\"congelado\":true") != std::string::npos; });
+  ASSERT_NE(visto.find("\"congelado\":true"), std::string::npos) << visto.substr(visto.size() > 400 ? visto.size() - 400 : 0);
+  EXPECT_DOUBLE_EQ(ultimo_tiempo(visto), 0.2);
+  std::this_thread::sleep_for(400ms);
+  visto = leer([](const std::string& v) { return v.find("\"tiempo\"") != std::string::npos; });
+  EXPECT_DOUBLE_EQ(ultimo_tiempo(visto), 0.2) << "the frozen board's time moved";
+
+  accion("paso");
+  visto = leer([](const std::string& v) { return ultimo_tiempo(v) >= 0.3; });
+  EXPECT_DOUBLE_EQ(ultimo_tiempo(visto), 0.3);
+  accion("velocidad 4");
+  accion("seguir");
+  visto = leer([](const std::string& v) { return ultimo_tiempo(v) > 1.5; });
+  EXPECT_GT(ultimo_tiempo(visto), 1.5);
+  EXPECT_NE(visto.find("\"velocidad\":4,\"congelado\":false"), std::string::npos);
+  for (const char* malo : {"velocidad 0", "velocidad 4x", "paso 1"}) {
+    auto r = c.Post(("/accion?t=" + token).c_str(), cab, malo, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << malo;
+  }
+  l->cerrar();
+  std::vector<std::string> reloj;
+  for (const std::string& linea : lineas(traza))
+    for (const char* ev : {"congelar", "paso", "velocidad", "seguir"})
+      if (contiene({linea}, std::string("\"ev\": \"") + ev + "\"")) reloj.push_back(linea);
+  EXPECT_EQ(reloj, (std::vector<std::string>{"{\"t\": 0.200000, \"ev\": \"congelar\"}",
+                                             "{\"t\": 0.200000, \"ev\": \"paso\"}",
+                                             "{\"t\": 0.300000, \"ev\": \"velocidad\", \"val\": 4}",
+                                             "{\"t\": 0.300000, \"ev\": \"seguir\"}"}));
+}
+
+}  // namespace

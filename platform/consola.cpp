@@ -1,7 +1,8 @@
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
+#include "platform/consola_escritura.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,19 +49,28 @@ void escribir_urgente(const char* s) noexcept {
   }
 }
 
-void escribir(const char* formato, va_list args) {
-  std::vfprintf(stdout, formato, args);
-  std::fflush(stdout);
-}
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
+
+// The stream's own lock makes each text one piece beside another thread's aviso.
+struct cerrojo_salida {
+  cerrojo_salida() { flockfile(stdout); }
+  ~cerrojo_salida() { funlockfile(stdout); }
+  cerrojo_salida(const cerrojo_salida&) = delete;
+  cerrojo_salida& operator=(const cerrojo_salida&) = delete;
+};
 
 }  // namespace
 
 void consola_reiniciar() {
   colores = -1;
   color_vigente = normal;
+  consola_copia_color(normal);
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   if (!con_colores() || pc < 0 || pc > 15) return;
   color_vigente = pc;
   std::fputs(secuencia[pc], stdout);
@@ -84,16 +94,28 @@ void consola_color_vigente_urgente() noexcept {
   if (colores.load() == 1 && c != normal) escribir_urgente(secuencia[c]);
 }
 
-void consola_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+void consola_aviso(int pc, const char* texto) {
+  cerrojo_salida cerrojo;
+  if (en_medio) std::fputs("\n\r", stdout);
+  bool colorea = con_colores() && pc >= 0 && pc <= 15;
+  if (colorea) std::fputs(secuencia[pc], stdout);
+  std::fputs(texto, stdout);
+  if (colorea) std::fputs(secuencia[color_vigente.load()], stdout);
+  std::fputs("\n\r", stdout);
+  en_medio = false;
+  std::fflush(stdout);
 }
 
-void salida_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+  if (n == 0) return;
+  if (f == flujo_consola::error) {
+    std::fflush(stdout);
+    std::fwrite(texto, 1, n, stderr);
+    std::fflush(stderr);
+    return;
+  }
+  cerrojo_salida cerrojo;
+  std::fwrite(texto, 1, n, stdout);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
+  std::fflush(stdout);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,70 @@ TEST_F(ConsolaEnTerminal, ElColorNormalVuelveAlDejarLaTerminal) {
             }),
             "")
       << "colour off: nothing to give back";
+}
+
+// Another thread's aviso is a whole line of its own: after the program's line where it
+// stands at a line's start, on a new line where it stands mid-line, in its colour and
+// the program's colour back after it; and never cut by the program's own texts.
+TEST_F(ConsolaEnTerminal, UnAvisoDeOtroHiloEsUnaLineaEntera) {
+  poner("NO_COLOR", nullptr);
+  poner("TERM", "xterm");
+  const struct {
+    const char* nombre;
+    std::function<void()> hacer;
+    const char* recibido;
+  } casos[] = {
+      {"al_principio_de_linea", [] { consola_printf("OK!\n\r"); consola_aviso(13, "meta"); consola_printf("fin\n\r"); },
+       "OK!\n\r\033[95mmeta\033[0m\n\rfin\n\r"},
+      {"a_media_linea",
+       [] { color(14); consola_printf("Linea %u: ", 4u); consola_aviso(13, "meta"); consola_printf("SALIDA\n\r"); },
+       "\033[93mLinea 4: \n\r\033[95mmeta\033[93m\n\rSALIDA\n\r"},
+      {"tras_un_texto_largo", [] { consola_printf("%s", std::string(600, 'x').c_str()); consola_aviso(7, "meta"); },
+       "\n\r\033[0mmeta\033[0m\n\r"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::string s = en_terminal([&] {
+      consola_reiniciar();
+      c.hacer();
+      color(7);
+    });
+    std::string r = c.recibido;
+    if (std::string(c.nombre) == "tras_un_texto_largo") {
+      EXPECT_EQ(s.substr(0, 600), std::string(600, 'x'));
+      s = s.substr(600);
+    } else {
+      r += "\033[0m";
+    }
+    EXPECT_EQ(s.substr(0, r.size()), r);
+  }
+  // From a thread of its own, while the program writes its lines in pieces.
+  poner("NO_COLOR", "1");
+  std::string s = en_terminal([] {
+    consola_reiniciar();
+    std::thread placa([] {
+      for (int i = 0; i < 200; ++i) consola_aviso(13, "El robot ha llegado a la meta 1");
+    });
+    for (int i = 0; i < 200; ++i) {
+      consola_printf("Linea %d: ", i);
+      consola_printf("SALIDA(1,ON);\n\r");
+    }
+    placa.join();
+  });
+  int avisos = 0;
+  for (std::size_t i = 0, fin; i < s.size(); i = fin + 2) {
+    fin = s.find("\n\r", i);
+    ASSERT_NE(fin, std::string::npos) << "every line ends";
+    std::string linea = s.substr(i, fin - i);
+    SCOPED_TRACE(linea);
+    if (linea == "El robot ha llegado a la meta 1") {
+      ++avisos;
+      continue;
+    }
+    EXPECT_TRUE(linea.starts_with("Linea ") || linea == "SALIDA(1,ON);") << "a line of the program, or its end after an aviso";
+    EXPECT_EQ(linea.find("meta"), std::string::npos);
+  }
+  EXPECT_EQ(avisos, 200);
 }
 
 }  // namespace

@@ -1,18 +1,20 @@
 // The Windows console: texts go out byte for byte ("\n\r" stays "\n\r": standard output
-// is in binary mode from the start, platform/modo_binario_win.cpp), UTF-8 for the
-// console, and the PC colours either as virtual terminal sequences, where the console
-// takes them, or through the console's own text attributes, whose numbers are the PC's.
-// Pipes and files get no colour.
+// is in binary mode from the start, platform/modo_binario_win.cpp), each one whole, to
+// a console as UTF-16; the PC colours either as virtual terminal sequences, where the
+// console takes them, or through the console's own text attributes, whose numbers are
+// the PC's. Pipes and files get no colour.
 #include "platform/consola.h"
+#include "platform/consola_copia.h"
+#include "platform/consola_escritura.h"
 #include "platform/consola_win.h"
 
 #include <windows.h>
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 
 namespace {
@@ -31,7 +33,8 @@ UINT pagina_original = 0;
 // ANSI foreground codes for the 16 PC colours; 7, the normal colour, resets instead.
 constexpr int ansi[16] = {30, 34, 32, 36, 31, 35, 33, 0, 90, 94, 92, 96, 91, 95, 93, 97};
 
-// Before anything is written: the console in UTF-8.
+// Before anything is written: the console in UTF-8, for what a program writes through
+// the C library itself; given back when the program ends, whichever program it is.
 struct arranque_consola {
   arranque_consola() {
     salida = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -39,6 +42,7 @@ struct arranque_consola {
     pagina_original = GetConsoleOutputCP();
     if (hay_consola) SetConsoleOutputCP(CP_UTF8);
   }
+  ~arranque_consola() { consola_devolver_urgente(); }
 };
 const arranque_consola arranque;
 
@@ -75,9 +79,39 @@ int modo_actual() {
   return m;
 }
 
-void escribir(const char* formato, va_list args) {
-  std::vfprintf(stdout, formato, args);
-  std::fflush(stdout);
+// Whether the last text written ended mid-line; read and set under the stream's lock
+// (an atomic all the same: the thread sanitizer does not see that lock).
+std::atomic<bool> en_medio{false};
+
+// The stream's own lock makes each text one piece beside another thread's aviso.
+struct cerrojo_salida {
+  cerrojo_salida() { _lock_file(stdout); }
+  ~cerrojo_salida() { _unlock_file(stdout); }
+  cerrojo_salida(const cerrojo_salida&) = delete;
+  cerrojo_salida& operator=(const cerrojo_salida&) = delete;
+};
+
+bool es_consola(HANDLE h) {
+  DWORD m;
+  return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &m);
+}
+
+// The text as UTF-16, in one call: the console shows each character whole, whatever its
+// output code page.
+void escribir_en_consola(HANDLE h, const char* texto, std::size_t n) {
+  if (n == 0) return;
+  int largo = MultiByteToWideChar(CP_UTF8, 0, texto, static_cast<int>(n), nullptr, 0);
+  if (largo <= 0) return;
+  std::wstring w(static_cast<std::size_t>(largo), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, texto, static_cast<int>(n), w.data(), largo);
+  const wchar_t* p = w.data();
+  DWORD quedan = static_cast<DWORD>(w.size());
+  while (quedan > 0) {
+    DWORD hechos = 0;
+    if (!WriteConsoleW(h, p, quedan, &hechos, nullptr) || hechos == 0) return;
+    p += hechos;
+    quedan -= hechos;
+  }
 }
 
 }  // namespace
@@ -88,6 +122,7 @@ void consola_reiniciar() {
 }
 
 void color(int pc) {
+  consola_copia_color(pc);
   int m = modo_actual();
   if (m == m_sin_color || pc < 0 || pc > 15) return;
   if (m == m_secuencias) {
@@ -105,18 +140,44 @@ void color(int pc) {
   color_vigente = pc;
 }
 
-void consola_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+namespace {
+
+// A console gets the text through the console API; a pipe or a file gets its bytes
+// through the stream, as they are. After what the stream holds (a colour sequence).
+void escribir_entero(flujo_consola f, const char* texto, std::size_t n) {
+  std::fflush(stdout);
+  const bool error = f == flujo_consola::error;
+  if (error ? es_consola(GetStdHandle(STD_ERROR_HANDLE)) : hay_consola) {
+    escribir_en_consola(error ? GetStdHandle(STD_ERROR_HANDLE) : salida, texto, n);
+    return;
+  }
+  std::FILE* s = error ? stderr : stdout;
+  std::fwrite(texto, 1, n, s);
+  std::fflush(s);
 }
 
-void salida_printf(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  escribir(formato, args);
-  va_end(args);
+}  // namespace
+
+void consola_escribir(flujo_consola f, const char* texto, std::size_t n) {
+  if (n == 0) return;
+  if (f == flujo_consola::error) {
+    escribir_entero(f, texto, n);
+    return;
+  }
+  cerrojo_salida cerrojo;
+  escribir_entero(f, texto, n);
+  en_medio = texto[n - 1] != '\n' && texto[n - 1] != '\r';
+}
+
+void consola_aviso(int pc, const char* texto) {
+  cerrojo_salida cerrojo;
+  if (en_medio) escribir_entero(flujo_consola::salida, "\n\r", 2);
+  int vigente = color_vigente.load();
+  color(pc);
+  escribir_entero(flujo_consola::salida, texto, std::strlen(texto));
+  color(vigente);
+  escribir_entero(flujo_consola::salida, "\n\r", 2);
+  en_medio = false;
 }
 
 // The console's own colour, written straight to it (nothing the stream holds).

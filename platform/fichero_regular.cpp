@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ruta.h"
+
 namespace {
 
 #ifdef _WIN32
@@ -19,7 +21,11 @@ constexpr int modo_apertura = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
 int abrir(const char* ruta) {
   int fd;
+#ifdef _WIN32
+  do fd = _wopen(ruta_utf8(ruta).c_str(), modo_apertura);
+#else
   do fd = open(ruta, modo_apertura);
+#endif
   while (fd < 0 && errno == EINTR);
   return fd;
 }

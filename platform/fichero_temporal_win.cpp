@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/azar.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::filesystem::path nombre_nuevo(const std::string& prefijo, const std::string
   for (unsigned char c : b) n += letras[c % (sizeof letras - 1)];
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-  return dir / (n + sufijo);
+  return dir / ruta_utf8(n + sufijo);
 }
 
 std::string razon(DWORD e) {
@@ -44,10 +45,10 @@ bool crear_fichero_temporal(const std::string& prefijo, const std::string& sufij
     if (h == INVALID_HANDLE_VALUE) {
       DWORD e = GetLastError();
       if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-      error = p.string() + ": " + razon(e);
+      error = texto_ruta(p) + ": " + razon(e);
       return false;
     }
-    ruta = p.string();
+    ruta = texto_ruta(p);
     std::size_t hecho = 0;
     while (hecho < contenido.size()) {
       DWORD n = 0;
@@ -65,7 +66,7 @@ bool crear_fichero_temporal(const std::string& prefijo, const std::string& sufij
     }
     return true;
   }
-  error = nombre_nuevo(prefijo, sufijo).string() + ": " + razon(ERROR_FILE_EXISTS);
+  error = texto_ruta(nombre_nuevo(prefijo, sufijo)) + ": " + razon(ERROR_FILE_EXISTS);
   return false;
 }
 
@@ -73,7 +74,7 @@ bool crear_carpeta_temporal(const std::string& prefijo, std::string& ruta) {
   for (int i = 0; i < intentos; ++i) {
     std::filesystem::path p = nombre_nuevo(prefijo, "");
     if (CreateDirectoryW(p.c_str(), nullptr)) {
-      ruta = p.string();
+      ruta = texto_ruta(p);
       return true;
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;

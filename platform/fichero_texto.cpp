@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/fichero_regular.h"
@@ -19,6 +21,7 @@ struct fichero_texto {
   long leidos = 0;   // raw bytes taken from the file so far
   long fallo = -1;   // a test's failing position, or -1
   bool primer_bloque = true;  // the next fill is the file's first
+  std::string memoria;  // with no file (fd -1): the bytes to read
 };
 
 namespace {
@@ -45,8 +48,13 @@ int byte_crudo(fichero_texto* f, char* c) {
       pedir = std::min(pedir, static_cast<std::size_t>(f->fallo - f->leidos));
     }
     ssize_t n;
-    do n = read(f->fd, f->buf, pedir);
-    while (n < 0 && errno == EINTR);
+    if (f->fd < 0) {
+      n = static_cast<ssize_t>(std::min(pedir, f->memoria.size() - static_cast<std::size_t>(f->leidos)));
+      f->memoria.copy(f->buf, static_cast<std::size_t>(n), static_cast<std::size_t>(f->leidos));
+    } else {
+      do n = read(f->fd, f->buf, pedir);
+      while (n < 0 && errno == EINTR);
+    }
     if (n < 0) return -1;
     f->leidos += n;
     if (n == 0) {
@@ -81,6 +89,13 @@ fichero_texto* ft_abrir(const char* nombre) {
   f->fd = fd;
   f->fallo = fallo_planeado;
   fallo_planeado = -1;
+  return f;
+}
+
+fichero_texto* ft_abrir_memoria(std::string texto) {
+  auto* f = new (std::nothrow) fichero_texto;
+  if (f == nullptr) return nullptr;
+  f->memoria = std::move(texto);
   return f;
 }
 
@@ -129,6 +144,6 @@ int ft_leer(fichero_texto* f, char* buf, int n) {
 
 void ft_cerrar(fichero_texto* f) {
   if (f == nullptr) return;
-  close(f->fd);
+  if (f->fd >= 0) close(f->fd);
   delete f;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 struct fichero_texto;
 
@@ -19,6 +20,9 @@ fichero_texto* ft_abrir(const char* nombre);
 int ft_leer(fichero_texto* f, char* buf, int n);
 
 void ft_cerrar(fichero_texto* f);
+
+// A file made of `texto`, read as a file on disk is.
+fichero_texto* ft_abrir_memoria(std::string texto);
 
 // For tests: in the next file opened, every read from raw byte `posicion` on fails,
 // as a failing disk would; a negative value plans no failure.

@@ -32,7 +32,9 @@ class linea {
   // Drops DTR and stops the receive thread; nothing arrives afterwards. Idempotent.
   virtual void cerrar() = 0;
 
-  // From a signal handler: drop DTR with async-signal-safe calls only.
+  // As the program is ended from outside: from a signal handler, DTR dropped with
+  // async-signal-safe calls only; on Windows, from the console's control handler (a
+  // thread of its own), the port given back as cerrar() gives it.
   virtual void cerrar_urgente() noexcept {}
 };
 

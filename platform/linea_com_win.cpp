@@ -15,6 +15,7 @@
 
 #include "platform/break_com.h"
 #include "platform/consola.h"
+#include "platform/errores_com.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr unsigned baudios_iniciales = 9600;
 constexpr DWORD plazo_sin_eventos_ms = 10;
 // What a write may take beyond the time its bytes need on the line.
 constexpr DWORD margen_escritura_ms = 1000;
-// Reads ended by the driver with no error flag to explain it, one after another:
-// a port that behaves so is gone.
-constexpr int abortos_sin_motivo = 3;
 
 std::string texto_sistema(DWORD e) {
   char* b = nullptr;
@@ -37,18 +35,39 @@ std::string texto_sistema(DWORD e) {
   return (t.empty() ? "error" : t) + " (" + std::to_string(e) + ")";
 }
 
-std::string razon(DWORD e) {
-  switch (e) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return "no existe ese puerto";
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION: return "el puerto está en uso por otro programa";
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEVICE_REMOVED:
-    case ERROR_BAD_COMMAND:
-    case ERROR_GEN_FAILURE: return "el dispositivo ha desaparecido";
-    default: return texto_sistema(e);
-  }
+static_assert(codigo_com::fichero_no_encontrado == ERROR_FILE_NOT_FOUND &&
+              codigo_com::ruta_no_encontrada == ERROR_PATH_NOT_FOUND && codigo_com::acceso_denegado == ERROR_ACCESS_DENIED &&
+              codigo_com::orden_erronea == ERROR_BAD_COMMAND && codigo_com::fallo_general == ERROR_GEN_FAILURE &&
+              codigo_com::violacion_compartir == ERROR_SHARING_VIOLATION && codigo_com::plazo_agotado == WAIT_TIMEOUT &&
+              codigo_com::operacion_abortada == ERROR_OPERATION_ABORTED &&
+              codigo_com::dispositivo_no_conectado == ERROR_DEVICE_NOT_CONNECTED &&
+              codigo_com::dispositivo_quitado == ERROR_DEVICE_REMOVED,
+              "the decisions' numbers are the system's");
+
+// The NT status that the thread's last failed call left (STATUS_DELETE_PENDING tells
+// a device being removed from one held by another program); 0 where it cannot be read.
+std::uint32_t estado_nt_ultimo() {
+  using leer_estado = ULONG(WINAPI*)();
+  static const auto leer = reinterpret_cast<leer_estado>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+  return leer ? static_cast<std::uint32_t>(leer()) : 0;
+}
+
+// A failure as the system gave it: the error and the NT status, read together just
+// after the failed call.
+struct fallo_sistema {
+  DWORD error;
+  std::uint32_t estado_nt;
+};
+
+fallo_sistema fallo_actual() {
+  DWORD e = GetLastError();
+  return {e, estado_nt_ultimo()};
+}
+
+std::string razon(fallo_sistema f, bool abierto) {
+  const char* r = razon_com(f.error, f.estado_nt, abierto);
+  return r ? std::string(r) : texto_sistema(f.error);
 }
 
 // `COM7` and `com7` open `\\.\COM7`, which also reaches ports above COM9; a name that
@@ -140,8 +159,7 @@ class linea_com final : public linea {
  public:
   linea_com(std::string nombre, HANDLE h, HANDLE propio, const ajustes_com& guardados, HANDLE parar,
             receptor_linea& r)
-      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r),
-        h_urgente_(h) {
+      : nombre_(std::move(nombre)), h_(h), propio_(propio), guardados_(guardados), parar_(parar), receptor_(r) {
     escritura_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     hilo_ = std::thread([this] { recibir(); });
   }
@@ -160,13 +178,13 @@ class linea_com final : public linea {
       d.BaudRate = baudios;
       ok = SetCommState(h_, &d) && GetCommState(h_, &d) && d.BaudRate == baudios;
     }
-    DWORD e = GetLastError();
+    fallo_sistema f = fallo_actual();
     if (ok) {
       baudios_ = baudios;
     } else if (!aviso_baudios_.exchange(true)) {
-      std::string motivo = d.BaudRate != baudios && e == ERROR_SUCCESS
+      std::string motivo = d.BaudRate != baudios && f.error == ERROR_SUCCESS
                                ? "el puerto se queda en " + std::to_string(d.BaudRate)
-                               : razon(e);
+                               : razon(f, true);
       consola_printf("%s no admite %u baudios: %s\n\r", nombre_.c_str(), baudios, motivo.c_str());
     }
   }
@@ -180,12 +198,19 @@ class linea_com final : public linea {
 
   void enviar(std::uint8_t c) override {
     // An error flag of the receive side (fAbortOnError) ends a write before it starts;
-    // once the flags are read the port goes on, and the byte is sent again.
-    for (int intento = 0; intento < 2 && !muda_; ++intento) {
-      DWORD e = escribir(c);
-      if (e == ERROR_SUCCESS) return;
-      if (e == ERROR_OPERATION_ABORTED && intento == 0 && reanudar()) continue;
-      perder(e == WAIT_TIMEOUT || e == ERROR_OPERATION_ABORTED ? "el dispositivo no acepta más datos" : razon(e));
+    // once the flags are read the port goes on, and the byte is sent again, for as
+    // long as its time lasts.
+    auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(plazo_escritura_ms(1));
+    while (!muda_) {
+      fallo_sistema f = escribir(c);
+      bool reanudado = f.error == ERROR_OPERATION_ABORTED && reanudar();
+      switch (tras_escritura(f.error, reanudado, std::chrono::steady_clock::now() < limite)) {
+        case paso_com::seguir: return;
+        case paso_com::otra_vez: continue;
+        case paso_com::perdido:
+          perder(f.error == ERROR_OPERATION_ABORTED ? "el dispositivo no acepta más datos" : razon(f, true));
+          return;
+      }
     }
   }
 
@@ -199,30 +224,42 @@ class linea_com final : public linea {
     std::lock_guard<std::mutex> l(cierre_);
     if (cerrada_) return;
     cerrada_ = true;
-    h_urgente_ = INVALID_HANDLE_VALUE;
-    EscapeCommFunction(h_, CLRDTR);
-    SetEvent(parar_);
-    if (hilo_.joinable()) hilo_.join();
-    PurgeComm(h_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    // The settings go back as they were found, but for DTR and RTS, which stay low:
-    // giving back a raised DTR would reset the board.
-    DCB d = guardados_.dcb;
-    d.fDtrControl = DTR_CONTROL_DISABLE;
-    d.fRtsControl = RTS_CONTROL_DISABLE;
-    SetCommState(h_, &d);
-    SetCommTimeouts(h_, &guardados_.plazos);
+    devolver_puerto();
     CloseHandle(h_);
     if (propio_ != INVALID_HANDLE_VALUE) CloseHandle(propio_);
     CloseHandle(parar_);
     CloseHandle(escritura_.hEvent);
   }
 
+  // From the console's control handler (Ctrl-C, the window closed), in a thread of its
+  // own that the system starts while the foreground may be using the port, just before
+  // the process ends: the port given back as cerrar() gives it, in silence. The
+  // handles go with the process: the foreground may be in a call on one.
   void cerrar_urgente() noexcept override {
-    HANDLE h = h_urgente_.load();
-    if (h != INVALID_HANDLE_VALUE) EscapeCommFunction(h, CLRDTR);
+    std::lock_guard<std::mutex> l(cierre_);
+    if (cerrada_) return;
+    cerrada_ = true;
+    aviso_perdida_ = true;  // a write or read that fails from here on is not a lost port
+    muda_ = true;
+    devolver_puerto();
   }
 
  private:
+  // DTR low, the receive thread ended, what is queued dropped, and the settings back as
+  // they were found, but for DTR and RTS, which stay low: giving back a raised DTR
+  // would reset the board.
+  void devolver_puerto() {
+    EscapeCommFunction(h_, CLRDTR);
+    SetEvent(parar_);
+    if (hilo_.joinable()) hilo_.join();
+    PurgeComm(h_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    DCB d = guardados_.dcb;
+    d.fDtrControl = DTR_CONTROL_DISABLE;
+    d.fRtsControl = RTS_CONTROL_DISABLE;
+    SetCommState(h_, &d);
+    SetCommTimeouts(h_, &guardados_.plazos);
+  }
+
   // The port's state. Reading it clears the port's error flags, so that whichever
   // thread reads them, they are kept until the receive thread takes them
   // (tomar_errores): a BREAK seen by the foreground is not lost.
@@ -250,20 +287,20 @@ class linea_com final : public linea {
 
   // One byte through the driver, waiting for it within its time: ERROR_SUCCESS,
   // WAIT_TIMEOUT when the device stopped taking output, or the system's error.
-  DWORD escribir(std::uint8_t c) {
+  fallo_sistema escribir(std::uint8_t c) {
     ResetEvent(escritura_.hEvent);
     DWORD n = 0;
     if (!WriteFile(h_, &c, 1, nullptr, &escritura_)) {
-      DWORD e = GetLastError();
-      if (e != ERROR_IO_PENDING) return e;
+      fallo_sistema f = fallo_actual();
+      if (f.error != ERROR_IO_PENDING) return f;
       if (WaitForSingleObject(escritura_.hEvent, plazo_escritura_ms(1)) != WAIT_OBJECT_0) {
         CancelIoEx(h_, &escritura_);
         GetOverlappedResult(h_, &escritura_, &n, TRUE);
-        return WAIT_TIMEOUT;
+        return {WAIT_TIMEOUT, 0};
       }
     }
-    if (!GetOverlappedResult(h_, &escritura_, &n, FALSE)) return GetLastError();
-    return n == 1 ? ERROR_SUCCESS : WAIT_TIMEOUT;
+    if (!GetOverlappedResult(h_, &escritura_, &n, FALSE)) return fallo_actual();
+    return {n == 1 ? DWORD{ERROR_SUCCESS} : DWORD{WAIT_TIMEOUT}, 0};
   }
 
   // Reads the error flags, which lets a port stopped by one go on; false when the
@@ -291,89 +328,109 @@ class linea_com final : public linea {
   // the event or the port's error flags report. A driver without events (wine on a
   // pseudo-terminal) gets reads that each wait for the next bytes.
   void recibir() {
+    recepcion r;
+    if (r.evento.hEvent == nullptr || r.lectura.hEvent == nullptr) {
+      perder(razon(fallo_actual(), true));
+      return;
+    }
+    r.con_eventos = SetCommMask(h_, EV_RXCHAR | EV_BREAK | EV_ERR) != 0;
+    for (;;) {
+      bool hubo_break = false;
+      if (r.con_eventos && !esperar_evento(r, hubo_break)) return;
+      if (!leer_lo_que_hay(r, hubo_break)) return;
+    }
+  }
+
+  // The receive thread's own: its two requests and what it has learnt of the driver.
+  struct recepcion {
     OVERLAPPED evento{};
     OVERLAPPED lectura{};
-    evento.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    lectura.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (evento.hEvent == nullptr || lectura.hEvent == nullptr) {
-      perder(razon(GetLastError()));
-    } else {
-      bool con_eventos = SetCommMask(h_, EV_RXCHAR | EV_BREAK | EV_ERR) != 0;
-      int fallos_evento = 0;
-      int abortos = 0;
-      for (;;) {
-        bool hubo_break = false;
-        if (con_eventos) {
-          DWORD mascara = 0;
-          DWORD e = esperar(WaitCommEvent(h_, &mascara, &evento), evento);
-          if (e == ERROR_CANCELLED) break;
-          if (e == ERROR_SUCCESS) {
-            fallos_evento = 0;
-            hubo_break = (mascara & EV_BREAK) != 0;
-          } else {
-            // An error flag (a BREAK among them) ends the wait; reading the flags lets the
-            // port go on. A wait that keeps failing with no flag set: this driver reports
-            // no events, and reads wait instead.
-            DWORD errores = tomar_errores();
-            if (errores != 0) {
-              fallos_evento = 0;
-              hubo_break = (errores & CE_BREAK) != 0;
-            } else if (++fallos_evento >= abortos_sin_motivo) {
-              con_eventos = false;
-            }
-          }
-        }
-        // Reads until the driver has nothing more waiting: after an event, each read
-        // returns at once with what is there.
-        for (;;) {
-          DWORD n = 0;
-          DWORD e = esperar(ReadFile(h_, datos_, sizeof datos_, nullptr, &lectura), lectura, &n);
-          if (e == ERROR_CANCELLED) goto fin;
-          COMSTAT st{};
-          if (!estado(st)) st = COMSTAT{};
-          DWORD errores = errores_vistos_.exchange(0);
-          if (e != ERROR_SUCCESS && e != ERROR_OPERATION_ABORTED) {
-            perder(razon(e));
-            goto fin;
-          }
-          abortos = (e == ERROR_OPERATION_ABORTED && errores == 0) ? abortos + 1 : 0;
-          if (abortos >= abortos_sin_motivo) {
-            perder("el dispositivo ha desaparecido");
-            goto fin;
-          }
-          hubo_break = hubo_break || (errores & CE_BREAK) != 0;
-          entregar_lectura_com(datos_, n, hubo_break, receptor_);
-          hubo_break = false;
-          if (con_eventos ? n < sizeof datos_ && st.cbInQue == 0 : n > 0) break;
-          // A driver without events whose read did not wait: not a busy loop.
-          if (!con_eventos && n == 0) Sleep(plazo_sin_eventos_ms);
-        }
-      }
+    bool con_eventos = false;
+    int fallos_evento = 0;  // waits ended with no flag set, one after another
+    int abortos = 0;        // reads ended so, one after another
+    recepcion() {
+      evento.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      lectura.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
-  fin:
-    if (evento.hEvent) CloseHandle(evento.hEvent);
-    if (lectura.hEvent) CloseHandle(lectura.hEvent);
+    ~recepcion() {
+      if (evento.hEvent) CloseHandle(evento.hEvent);
+      if (lectura.hEvent) CloseHandle(lectura.hEvent);
+    }
+    recepcion(const recepcion&) = delete;
+    recepcion& operator=(const recepcion&) = delete;
+  };
+
+  // Waits for the port's next event; false when the line is closing. An error flag (a
+  // BREAK among them) ends the wait, and reading the flags lets the port go on. A
+  // wait that keeps failing with no flag set: this driver reports no events, and
+  // reads wait instead.
+  bool esperar_evento(recepcion& r, bool& hubo_break) {
+    DWORD mascara = 0;
+    DWORD e = esperar(WaitCommEvent(h_, &mascara, &r.evento), r.evento).error;
+    if (e == ERROR_CANCELLED) return false;
+    if (e == ERROR_SUCCESS) {
+      r.fallos_evento = 0;
+      hubo_break = (mascara & EV_BREAK) != 0;
+      return true;
+    }
+    DWORD errores = tomar_errores();
+    if (errores != 0) {
+      r.fallos_evento = 0;
+      hubo_break = (errores & CE_BREAK) != 0;
+    } else if (++r.fallos_evento >= abortos_sin_motivo) {
+      r.con_eventos = false;
+    }
+    return true;
+  }
+
+  // Reads until the driver has nothing more waiting (after an event each read returns
+  // at once with what is there), handing each read on; false when the line is closing
+  // or the port is lost.
+  bool leer_lo_que_hay(recepcion& r, bool hubo_break) {
+    for (;;) {
+      DWORD n = 0;
+      fallo_sistema f = esperar(ReadFile(h_, datos_, sizeof datos_, nullptr, &r.lectura), r.lectura, &n);
+      if (f.error == ERROR_CANCELLED) return false;
+      COMSTAT st{};
+      if (!estado(st)) st = COMSTAT{};
+      DWORD errores = errores_vistos_.exchange(0);
+      if (dispositivo_perdido(f, errores, r.abortos)) return false;
+      entregar_lectura_com(datos_, n, hubo_break || (errores & CE_BREAK) != 0, receptor_);
+      hubo_break = false;
+      if (r.con_eventos ? n < sizeof datos_ && st.cbInQue == 0 : n > 0) return true;
+      // A driver without events whose read did not wait: not a busy loop.
+      if (!r.con_eventos && n == 0) Sleep(plazo_sin_eventos_ms);
+    }
+  }
+
+  // Whether the read that ended with `f` and left the flags `errores` says the device
+  // has gone (reported, and the line silent from then on).
+  bool dispositivo_perdido(fallo_sistema f, DWORD errores, int& abortos) {
+    if (tras_lectura(f.error, errores, abortos) != paso_com::perdido) return false;
+    perder(f.error == ERROR_OPERATION_ABORTED ? "el dispositivo ha desaparecido" : razon(f, true));
+    return true;
   }
 
   // The end of an overlapped request that `iniciada` started: ERROR_SUCCESS, the
   // system's error, or ERROR_CANCELLED when the line is closing (the request is
   // then cancelled and done with).
-  DWORD esperar(BOOL iniciada, OVERLAPPED& o, DWORD* n = nullptr) {
+  fallo_sistema esperar(BOOL iniciada, OVERLAPPED& o, DWORD* n = nullptr) {
     DWORD hechos = 0;
     if (!iniciada) {
-      DWORD e = GetLastError();
-      if (e != ERROR_IO_PENDING) return e;
+      fallo_sistema f = fallo_actual();
+      if (f.error != ERROR_IO_PENDING) return f;
       HANDLE esperar[2] = {parar_, o.hEvent};
       if (WaitForMultipleObjects(2, esperar, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
         CancelIoEx(h_, &o);
         GetOverlappedResult(h_, &o, &hechos, TRUE);
-        return ERROR_CANCELLED;
+        return {ERROR_CANCELLED, 0};
       }
     }
     BOOL ok = GetOverlappedResult(h_, &o, &hechos, FALSE);
+    fallo_sistema f = ok ? fallo_sistema{ERROR_SUCCESS, 0} : fallo_actual();
     if (n) *n = hechos;
-    if (WaitForSingleObject(parar_, 0) == WAIT_OBJECT_0) return ERROR_CANCELLED;
-    return ok ? ERROR_SUCCESS : GetLastError();
+    if (WaitForSingleObject(parar_, 0) == WAIT_OBJECT_0) return {ERROR_CANCELLED, 0};
+    return f;
   }
 
   // A port that fails while open is reported once; from then on the line is silent.
@@ -392,7 +449,6 @@ class linea_com final : public linea {
   OVERLAPPED escritura_{};  // foreground only
   std::uint8_t datos_[256];  // the receive thread's
   std::atomic<unsigned> baudios_{baudios_iniciales};
-  std::atomic<HANDLE> h_urgente_;
   std::atomic<DWORD> errores_vistos_{0};  // the port's error flags, not yet taken
   std::atomic<bool> muda_{false};
   std::atomic<bool> aviso_perdida_{false};
@@ -407,17 +463,17 @@ class linea_com final : public linea {
 std::string puerto_pc(int n) { return "COM" + std::to_string(n); }
 
 std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_linea& receptor, std::string& error) {
-  auto fallar = [&](const std::string& que, DWORD e) -> std::unique_ptr<linea> {
-    error = que + nombre + ": " + razon(e);
+  auto fallar = [&](const std::string& que, fallo_sistema f) -> std::unique_ptr<linea> {
+    error = que + nombre + ": " + razon(f, false);
     return nullptr;
   };
-  if (!solo_ascii(nombre)) return fallar("No se puede abrir ", ERROR_FILE_NOT_FOUND);
+  if (!solo_ascii(nombre)) return fallar("No se puede abrir ", {ERROR_FILE_NOT_FOUND, 0});
   asa propio(tomar_puerto(nombre));
-  if (propio.get() == nullptr) return fallar("No se puede abrir ", ERROR_SHARING_VIOLATION);
+  if (propio.get() == nullptr) return fallar("No se puede abrir ", {ERROR_SHARING_VIOLATION, 0});
   // Share mode 0: no other program may hold the port while this one does.
   asa h(CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OVERLAPPED, nullptr));
-  if (h.get() == INVALID_HANDLE_VALUE) return fallar("No se puede abrir ", GetLastError());
+  if (h.get() == INVALID_HANDLE_VALUE) return fallar("No se puede abrir ", fallo_actual());
   if (GetFileType(h.get()) != FILE_TYPE_CHAR) {
     error = "No se puede abrir " + nombre + ": no es un puerto serie";
     return nullptr;
@@ -432,24 +488,24 @@ std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_lin
   SetupComm(h.get(), 4096, 4096);
   PurgeComm(h.get(), PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
   DCB d = configurar_dcb(guardados.dcb, baudios_iniciales);
-  if (!SetCommState(h.get(), &d)) return fallar("No se puede configurar ", GetLastError());
+  if (!SetCommState(h.get(), &d)) return fallar("No se puede configurar ", fallo_actual());
   DCB leido{};
   leido.DCBlength = sizeof leido;
   if (!GetCommState(h.get(), &leido) || leido.BaudRate != baudios_iniciales || leido.ByteSize != 8 ||
       leido.Parity != NOPARITY || leido.StopBits != ONESTOPBIT)
-    return fallar("No se puede configurar ", ERROR_INVALID_PARAMETER);
+    return fallar("No se puede configurar ", {ERROR_INVALID_PARAMETER, 0});
   // A read returns at once with whatever is waiting; the receive thread waits for the
   // port's events instead. Writes are bounded by the line and by enviar's own wait.
   COMMTIMEOUTS plazos{};
   plazos.ReadIntervalTimeout = MAXDWORD;
   plazos.WriteTotalTimeoutMultiplier = 10;
   plazos.WriteTotalTimeoutConstant = margen_escritura_ms;
-  if (!SetCommTimeouts(h.get(), &plazos)) return fallar("No se puede configurar ", GetLastError());
+  if (!SetCommTimeouts(h.get(), &plazos)) return fallar("No se puede configurar ", fallo_actual());
   EscapeCommFunction(h.get(), CLRDTR);
   DWORD errores = 0;
   ClearCommError(h.get(), &errores, nullptr);
   asa parar(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (parar.get() == nullptr) return fallar("No se puede abrir ", GetLastError());
+  if (parar.get() == nullptr) return fallar("No se puede abrir ", fallo_actual());
   HANDLE p = parar.soltar();
   HANDLE m = propio.soltar();
   return std::make_unique<linea_com>(nombre, h.soltar(), m, guardados, p, receptor);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <initializer_list>
+#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <termios.h>
@@ -102,6 +104,33 @@ extern "C" void al_detener(int senal) {
   errno = e;
 }
 
+// The wake-up pipe: its read end is watched beside standard input.
+int despertador[2] = {-1, -1};
+
+void abrir_despertador() {
+  static std::once_flag una;
+  std::call_once(una, [] {
+    if (pipe2(despertador, O_CLOEXEC | O_NONBLOCK) != 0) despertador[0] = despertador[1] = -1;
+  });
+}
+
+// Waits for standard input or a wake; true for a wake, which is taken.
+bool esperar_entrada() {
+  abrir_despertador();
+  pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {despertador[0], POLLIN, 0}};
+  for (;;) {
+    int r = poll(p, despertador[0] >= 0 ? 2 : 1, -1);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || p[0].revents != 0) return false;  // the read says what it is
+    if (p[1].revents != 0) {
+      char b[64];
+      while (read(despertador[0], b, sizeof b) > 0) {
+      }
+      return true;
+    }
+  }
+}
+
 void al_salir() {
   teclado_devolver();
   consola_devolver();
@@ -155,12 +184,20 @@ int tecla_esperando() {
   return (r > 0 && (p.revents & POLLIN)) ? 1 : 0;
 }
 
+void teclado_despertar() {
+  abrir_despertador();
+  if (despertador[1] >= 0) (void)!write(despertador[1], "", 1);
+}
+
+bool teclado_linea_despertable() { return true; }
+
 int leer_tecla() {
   if (!hay_terminal) return sin_tecla;
   unsigned char c;
   ssize_t n;
   {
     reloj_lectura_persona quien;
+    if (esperar_entrada()) return tecla_despierta;
     do n = read(STDIN_FILENO, &c, 1);
     while (n < 0 && errno == EINTR);
   }
@@ -174,11 +211,19 @@ int leer_tecla() {
 
 bool teclado_abierto() { return hay_terminal; }
 
-std::size_t leer_linea(char* buf, std::size_t tam) {
+std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
   teclado_preparar_linea();
   reloj_lectura_persona quien;
   std::size_t largo = 0;
+  if (despertada) *despertada = false;
   for (;;) {
+    if (despertada && esperar_entrada()) {
+      // The half-typed line goes: the caller takes the wake's place of it.
+      if (modo_linea) tcflush(STDIN_FILENO, TCIFLUSH);
+      *despertada = true;
+      largo = 0;
+      break;
+    }
     char c;
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) continue;

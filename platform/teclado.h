@@ -9,6 +9,8 @@
 
 // No key can ever come: there is no terminal, or its input has ended.
 constexpr int sin_tecla = -1;
+// A wait for a key ended by teclado_despertar, not by a key.
+constexpr int tecla_despierta = -2;
 
 // Puts the terminal in key mode and installs the exit and signal handlers that give
 // it back. `al_terminar` runs from the signal handler too, so it must be
@@ -22,8 +24,17 @@ void teclado_devolver();
 // 1 when a key is waiting, else 0. Without a terminal no key is ever waiting.
 int tecla_esperando();
 
-// Reads one key without echo, waiting for it; sin_tecla when none can come.
+// Reads one key without echo, waiting for it; sin_tecla when none can come, and
+// tecla_despierta when teclado_despertar ended the wait.
 int leer_tecla();
+
+// From any thread: ends the current (or the next) wait of leer_tecla or leer_linea,
+// for a caller that has something else to look at besides the keyboard. A wake that
+// finds no waiter is kept for the next wait.
+void teclado_despertar();
+
+// Whether teclado_despertar can end a line read (not on every system's console).
+bool teclado_linea_despertable();
 
 // Whether a key can come at all: there is a terminal and its input has not ended.
 bool teclado_abierto();
@@ -50,5 +61,6 @@ void teclado_preparar_linea();
 // Reads one line of standard input into `buf` without its line feed, keeping at most
 // `tam` - 1 characters and dropping the rest of a longer line, then puts the terminal
 // back in key mode. Returns the length; at the end of input with nothing read the
-// buffer is empty.
-std::size_t leer_linea(char* buf, std::size_t tam);
+// buffer is empty. With `despertada`, a wake ends the read too: it is set, the buffer
+// is empty, and what was typed of the line so far is dropped.
+std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada = nullptr);

@@ -1,8 +1,8 @@
 // The Windows keyboard: the console's input through the console API, keys one at a
 // time without echo, and a line read with the console's own editing. Without a console
 // (standard input a pipe or a file) no key is ever waiting and a line is read from
-// the input as it comes. Ctrl-C, Ctrl-Break and closing the window give the console
-// back, as does every exit.
+// the input as it comes. QuickEdit is off while the keyboard is taken. Ctrl-C,
+// Ctrl-Break and closing the window give the console back, as does every exit.
 #include "platform/teclado.h"
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "platform/consola.h"
 #include "platform/consola_win.h"
+#include "platform/modo_entrada.h"
 #include "platform/reloj.h"
 
 namespace {
@@ -20,16 +21,22 @@ namespace {
 HANDLE entrada = INVALID_HANDLE_VALUE;
 bool hay_consola = false;
 bool guardado = false;
-bool modo_linea = false;  // line input with echo for the line being read
+bool en_linea = false;  // line input with echo for the line being read
 DWORD modo_original = 0;
 void (*limpieza)() = nullptr;
 
 // The UTF-8 bytes of a key not yet handed out, and how many times it repeats.
 std::string pendientes;
 
-void modo_teclas() {
-  SetConsoleMode(entrada, (modo_original | ENABLE_PROCESSED_INPUT) & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-  modo_linea = false;
+static_assert(bit_entrada_consola::procesada == ENABLE_PROCESSED_INPUT &&
+              bit_entrada_consola::linea == ENABLE_LINE_INPUT && bit_entrada_consola::eco == ENABLE_ECHO_INPUT &&
+              bit_entrada_consola::edicion_rapida == ENABLE_QUICK_EDIT_MODE &&
+              bit_entrada_consola::extendidas == ENABLE_EXTENDED_FLAGS,
+              "the modes' bits are the console's");
+
+void poner_modo_teclas() {
+  SetConsoleMode(entrada, modo_teclas(modo_original));
+  en_linea = false;
 }
 
 void devolver_consola() noexcept {
@@ -122,23 +129,23 @@ void teclado_iniciar(void (*al_terminar)()) {
     std::atexit(al_salir);
     SetConsoleCtrlHandler(al_recibir_control, TRUE);
   }
-  if (guardado) modo_teclas();
+  if (guardado) poner_modo_teclas();
 }
 
 void teclado_devolver() {
   if (guardado) SetConsoleMode(entrada, modo_original);
   guardado = false;
   hay_consola = false;
-  modo_linea = false;
+  en_linea = false;
   pendientes.clear();
 }
 
 void teclado_preparar_linea() {
-  if (!guardado || modo_linea) return;
+  if (!guardado || en_linea) return;
   FlushConsoleInputBuffer(entrada);
   pendientes.clear();
-  SetConsoleMode(entrada, modo_original | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-  modo_linea = true;
+  SetConsoleMode(entrada, modo_linea(modo_original));
+  en_linea = true;
 }
 
 int tecla_esperando() {
@@ -154,6 +161,23 @@ int tecla_esperando() {
   }
 }
 
+namespace {
+
+// Set by teclado_despertar; a wait for a key watches it beside the console.
+HANDLE despertador() {
+  static HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return e;
+}
+
+}  // namespace
+
+void teclado_despertar() {
+  if (despertador()) SetEvent(despertador());
+}
+
+// The console's own line editing cannot be ended from another thread.
+bool teclado_linea_despertable() { return false; }
+
 int leer_tecla() {
   if (!hay_consola) return sin_tecla;
   if (pendientes.empty()) {
@@ -161,6 +185,8 @@ int leer_tecla() {
     while (pendientes.empty()) {
       INPUT_RECORD r;
       DWORD n = 0;
+      HANDLE h[2] = {entrada, despertador()};
+      if (h[1] && WaitForMultipleObjects(2, h, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) return tecla_despierta;
       if (!ReadConsoleInputW(entrada, &r, 1, &n) || n == 0) {
         hay_consola = false;  // the console's input ended: no key will come again
         return sin_tecla;
@@ -176,7 +202,8 @@ int leer_tecla() {
 
 bool teclado_abierto() { return hay_consola; }
 
-std::size_t leer_linea(char* buf, std::size_t tam) {
+std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
+  if (despertada) *despertada = false;
   reloj_lectura_persona quien;
   std::string linea;
   if (guardado) {
@@ -196,7 +223,7 @@ std::size_t leer_linea(char* buf, std::size_t tam) {
     // Control-Z at the start of a line is the console's end of input.
     if (!w.empty() && w.front() == L'\x1a') w.clear();
     linea = a_utf8(w.data(), w.size());
-    modo_teclas();
+    poner_modo_teclas();
   } else {
     // One byte at a time, so that nothing after the line is taken from the input.
     HANDLE h = GetStdHandle(STD_INPUT_HANDLE);

@@ -8,6 +8,7 @@
 
 #include "platform/fichero_regular.h"
 #include "platform/fichero_temporal.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::string adaptar_s19(std::string_view texto, ajustes_s19& ajustes) {
 
 copia_temporal::~copia_temporal() {
   std::error_code ec;
-  if (!ruta_.empty()) std::filesystem::remove(ruta_, ec);
+  if (!ruta_.empty()) std::filesystem::remove(ruta_utf8(ruta_), ec);
 }
 
 bool copia_temporal::crear(const std::string& contenido, std::string& error) {

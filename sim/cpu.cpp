@@ -5,8 +5,6 @@
 // exactly the reads and writes the program makes, each in its own E cycle.
 #include "sim/cpu.h"
 
-#include <utility>
-
 #include "sim/cpu_tablas.h"
 
 namespace {
@@ -31,18 +29,31 @@ constexpr int ciclos_interrupcion = ciclos_apilado + ciclos_vector;
 
 // The bus: a byte of a page of plain memory directly, any other through the bus's
 // call, telling it the E cycle `fase` of the instruction in which the access falls.
-EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
-  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) return m[dir & 0xFF];
+// The calls are kept out of the handlers' way: most bytes are plain memory.
+#if defined(__GNUC__)
+#define FUERA_DE_LINEA [[gnu::noinline, gnu::cold]]
+#else
+#define FUERA_DE_LINEA
+#endif
+FUERA_DE_LINEA std::uint8_t leer_por_el_bus(cpu6811& c, std::uint16_t dir, int fase) {
   c.fase = static_cast<std::uint8_t>(fase);
   return c.bus.leer(c.bus.ctx, dir);
 }
+FUERA_DE_LINEA void escribir_por_el_bus(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
+  c.fase = static_cast<std::uint8_t>(fase);
+  c.bus.escribir(c.bus.ctx, dir, v);
+}
+EN_LINEA std::uint8_t leer(cpu6811& c, std::uint16_t dir, int fase) {
+  if (const std::uint8_t* m = c.bus.directo_leer[dir >> 8]) [[likely]]
+    return m[dir & 0xFF];
+  return leer_por_el_bus(c, dir, fase);
+}
 EN_LINEA void escribir(cpu6811& c, std::uint16_t dir, std::uint8_t v, int fase) {
-  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) {
+  if (std::uint8_t* m = c.bus.directo_escribir[dir >> 8]) [[likely]] {
     m[dir & 0xFF] = v;
     return;
   }
-  c.fase = static_cast<std::uint8_t>(fase);
-  c.bus.escribir(c.bus.ctx, dir, v);
+  escribir_por_el_bus(c, dir, v, fase);
 }
 // A 16-bit operand takes two consecutive cycles, high byte first.
 EN_LINEA std::uint16_t leer16(cpu6811& c, std::uint16_t dir, int fase) {
@@ -302,6 +313,11 @@ void trampa(cpu6811& c, std::uint16_t inicio) {
   ++c.ilegales;
 }
 
+// With I clear an interrupt may be taken at the next boundary: a run ends there.
+EN_LINEA void se_desenmascara(cpu6811& c) {
+  if (!(c.ccr & ccr_i)) cpu_parar(c);
+}
+
 // ---- Execution, one family of operations at a time. `I` is the table's row, `pre`
 // 1 after a page prefix; `ea` the effective address, `a` the cycle of the operand's
 // first access, as the cycle-by-cycle tables give it.
@@ -336,7 +352,10 @@ EN_LINEA void inherente(cpu6811& c) {
       bandera(c, ccr_v, ((v & 0x8000) != 0) != ((d & 0x8000) != 0));
       break;
     }
-    case o_tap: poner_ccr(c, c.a); break;
+    case o_tap:
+      poner_ccr(c, c.a);
+      se_desenmascara(c);
+      break;
     case o_tpa: c.a = c.ccr; break;
     case o_inx: {
       std::uint16_t& i = indice(c, r);
@@ -354,7 +373,10 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_sev: bandera(c, ccr_v, true); break;
     case o_clc: bandera(c, ccr_c, false); break;
     case o_sec: bandera(c, ccr_c, true); break;
-    case o_cli: bandera(c, ccr_i, false); break;
+    case o_cli:
+      bandera(c, ccr_i, false);
+      se_desenmascara(c);
+      break;
     case o_sei: bandera(c, ccr_i, true); break;
     case o_sba: c.a = resta8(c, c.a, c.b, 0); break;
     case o_cba: resta8(c, c.a, c.b, 0); break;
@@ -383,6 +405,7 @@ EN_LINEA void inherente(cpu6811& c) {
       c.x = sacar16(c, 6);
       c.y = sacar16(c, 8);
       c.pc = sacar16(c, 10);
+      se_desenmascara(c);
       break;
     }
     case o_mul: {
@@ -394,6 +417,7 @@ EN_LINEA void inherente(cpu6811& c) {
     case o_wai:
       apilar_todo(c);
       c.estado = estado_cpu::esperando;
+      cpu_parar(c);
       break;
     case o_swi:
       apilar_todo(c);
@@ -408,7 +432,10 @@ EN_LINEA void inherente(cpu6811& c) {
     }
     case o_stop:
       // With S set, STOP is a NOP.
-      if (!(c.ccr & ccr_s)) c.estado = estado_cpu::parado;
+      if (!(c.ccr & ccr_s)) {
+        c.estado = estado_cpu::parado;
+        cpu_parar(c);
+      }
       break;
     default: break;
   }
@@ -422,6 +449,8 @@ EN_LINEA void unaria_o_salto(cpu6811& c, std::uint16_t ea) {
   constexpr int a = ciclo_operando<I.m, pre>;
   constexpr int ultimo = I.ciclos - 1;
   if constexpr (I.op == o_jmp) {
+    constexpr int largo = 1 + pre + (I.m == m_ext ? 2 : 1);
+    if (ea == static_cast<std::uint16_t>(c.pc - largo)) cpu_parar(c);  // on itself
     c.pc = ea;
   } else if constexpr (I.op == o_jsr) {
     empujar16(c, c.pc, ultimo - 1);
@@ -453,7 +482,10 @@ EN_LINEA void bits(cpu6811& c, std::uint16_t ea) {
   } else {
     const std::uint8_t desp = siguiente(c, a + 2);
     const bool salta = I.op == o_brset ? (~v & mascara) == 0 : (v & mascara) == 0;
-    if (salta) saltar_relativo(c, desp);
+    if (salta) {
+      if (desp == static_cast<std::uint8_t>(-(pre + 4))) cpu_parar(c);  // on itself
+      saltar_relativo(c, desp);
+    }
   }
 }
 
@@ -464,8 +496,9 @@ EN_LINEA void rama(cpu6811& c) {
   if constexpr (I.op == o_bsr) {
     empujar16(c, c.pc, I.ciclos - 2);
     saltar_relativo(c, desp);
-  } else {
-    if (condicion(c, I.op)) saltar_relativo(c, desp);
+  } else if (condicion(c, I.op)) {
+    if (desp == 0xFE) cpu_parar(c);  // on itself
+    saltar_relativo(c, desp);
   }
 }
 
@@ -538,9 +571,6 @@ EN_LINEA std::uint16_t direccion(cpu6811& c) {
 }
 
 // ---- One handler per opcode of each page, and the page prefixes.
-using manejador = int (*)(cpu6811&);
-using manejadores = std::array<manejador, 256>;
-
 template <int P>
 constexpr const pagina& pagina_de() {
   if constexpr (P == 1) return pagina1;
@@ -550,18 +580,18 @@ constexpr const pagina& pagina_de() {
 }
 
 template <int P>
-const manejadores& tabla();
+EN_LINEA int despachar(cpu6811& c, std::uint8_t codigo);
 
 // A prefix fetches the opcode of its page in the next cycle.
 template <int P>
 EN_LINEA int prefijo(cpu6811& c) {
-  return tabla<P>()[siguiente(c, 1)](c);
+  return despachar<P>(c, siguiente(c, 1));
 }
 
 // Decoded at compile time: the row of the table fixes the operation, its mode, its
 // register and its cycles. Returns the E cycles of the instruction.
 template <int P, std::size_t K>
-int ejecutar(cpu6811& c) {
+EN_LINEA int ejecutar(cpu6811& c) {
   constexpr instruccion I = pagina_de<P>()[K];
   constexpr int pre = P == 1 ? 0 : 1;
   if constexpr (I.op == o_pagina2) {
@@ -593,17 +623,27 @@ int ejecutar(cpu6811& c) {
   }
 }
 
-template <int P, std::size_t... K>
-constexpr manejadores construir(std::index_sequence<K...>) {
-  return {&ejecutar<P, K>...};
-}
-
+// The opcode's handler, through one jump table per page (a switch over all 256
+// codes, each case the handler inlined).
+#define CASO(k) \
+  case (k): return ejecutar<P, (k)>(c);
+#define CASOS4(k) CASO(k) CASO((k) + 1) CASO((k) + 2) CASO((k) + 3)
+#define CASOS16(k) CASOS4(k) CASOS4((k) + 4) CASOS4((k) + 8) CASOS4((k) + 12)
+#define CASOS64(k) CASOS16(k) CASOS16((k) + 16) CASOS16((k) + 32) CASOS16((k) + 48)
 template <int P>
-const manejadores& tabla() {
-  static constexpr manejadores t = construir<P>(std::make_index_sequence<256>{});
-  return t;
+EN_LINEA int despachar(cpu6811& c, std::uint8_t codigo) {
+  switch (codigo) {
+    CASOS64(0)
+    CASOS64(64)
+    CASOS64(128)
+    CASOS64(192)
+  }
+  return 0;  // every code has its case
 }
-
+#undef CASOS64
+#undef CASOS16
+#undef CASOS4
+#undef CASO
 
 static_assert(pagina1[0x3E].op == o_wai && pagina1[0x3E].ciclos == ciclos_apilado + ciclos_vector,
               "WAI: the stacking, then the vector fetch on waking");
@@ -628,9 +668,20 @@ int cpu_paso(cpu6811& c) {
     c.ciclos += 1;
     return 1;
   }
-  const int n = tabla<1>()[siguiente(c, 0)](c);
+  const int n = despachar<1>(c, siguiente(c, 0));
   c.ciclos += static_cast<std::uint64_t>(n);
   return n;
+}
+
+bool cpu_correr(cpu6811& c, std::uint64_t hasta) {
+  if (c.estado != estado_cpu::ejecutando) return false;
+  c.hasta = hasta;
+  std::uint16_t pc;
+  do {
+    pc = c.pc;
+    c.ciclos += static_cast<std::uint64_t>(despachar<1>(c, siguiente(c, 0)));
+  } while (c.ciclos < c.hasta);  // a branch or jump on itself ends the run too
+  return c.pc == pc;
 }
 
 int cpu_interrumpir(cpu6811& c, std::uint16_t desplazamiento, bool enmascarable) {

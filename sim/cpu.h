@@ -42,6 +42,11 @@ struct cpu6811 {
   // which the bus access being made falls (as the manual's cycle-by-cycle tables
   // place it); set for the accesses that go through the bus's calls.
   std::uint8_t fase = 0;
+  // The cycle at which cpu_correr ends its run. Cleared (cpu_parar) to end it after
+  // the instruction in progress: by the bus's calls when an access may change what the
+  // board must look at, and by the core itself when I is cleared or the core starts
+  // to wait (WAI, STOP).
+  std::uint64_t hasta = 0;
   bus6811 bus;
 };
 
@@ -56,6 +61,14 @@ void cpu_reset(cpu6811& c, std::uint16_t pc);
 // WAI returns the 12 cycles of its stacking; the 2 of its vector fetch come on waking.
 // Opcode 00 (TEST, special test mode only) traps as illegal, as it does in every other mode.
 int cpu_paso(cpu6811& c);
+
+inline void cpu_parar(cpu6811& c) { c.hasta = 0; }
+
+// Executes instructions until `ciclos` reaches `hasta`, cpu_parar is called, or an
+// instruction leaves the PC where it was (a loop on itself, which the board skips).
+// At least one instruction runs while the core is running. Returns true when it ended
+// on an instruction that left the PC where it was.
+bool cpu_correr(cpu6811& c, std::uint64_t hasta);
 
 // Takes the interrupt whose vector lies at `vectores` + `desplazamiento` if
 // `enmascarable` is false or the I bit is clear: stacks the registers (unless WAI

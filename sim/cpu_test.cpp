@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,76 @@ TEST(Cpu, CondicionesDeSalto) {
     std::snprintf(nombre, sizeof nombre, "%02X with CCR %02X", f.codigo, f.ccr);
     caso k{nombre, {f.codigo, 0x10}, {.ccr = f.ccr}, {}, {.pc = f.salta ? 0xC012 : 0xC002, .ciclos = 3}, {}};
     ejecutar_caso(k);
+  }
+}
+
+// The E cycle of each operand access, from 0 at the first opcode byte, as the manual's
+// cycle-by-cycle tables give it: what a register in the block sees of the instruction.
+// Operands lie at $1000 (the register block's place); X and Y point there.
+struct acceso {
+  int fase;
+  char tipo;  // 'R' or 'W'
+  bool operator==(const acceso&) const = default;
+};
+
+struct bus_anotado {
+  memoria_plana mem;
+  cpu6811* c = nullptr;
+  std::vector<acceso> vistos;  // accesses to $1000-$10FF
+};
+
+std::uint8_t leer_anotado(void* ctx, std::uint16_t dir) {
+  auto* b = static_cast<bus_anotado*>(ctx);
+  if (dir >> 8 == 0x10) b->vistos.push_back({b->c->fase, 'R'});
+  return b->mem.m[dir];
+}
+void escribir_anotado(void* ctx, std::uint16_t dir, std::uint8_t v) {
+  auto* b = static_cast<bus_anotado*>(ctx);
+  if (dir >> 8 == 0x10) b->vistos.push_back({b->c->fase, 'W'});
+  b->mem.m[dir] = v;
+}
+
+TEST(CiclosDeBus, CadaAccesoEnSuCiclo) {
+  const struct {
+    const char* nombre;
+    std::vector<std::uint8_t> codigo;
+    std::vector<acceso> accesos;
+  } casos[] = {
+      {"LDAA ext", {0xB6, 0x10, 0x0E}, {{3, 'R'}}},
+      {"LDAA ind,X", {0xA6, 0x0E}, {{3, 'R'}}},
+      {"LDAA ind,Y", {0x18, 0xA6, 0x0E}, {{4, 'R'}}},
+      {"LDD ext: high, then low", {0xFC, 0x10, 0x0E}, {{3, 'R'}, {4, 'R'}}},
+      {"LDD ind,Y", {0x18, 0xEC, 0x0E}, {{4, 'R'}, {5, 'R'}}},
+      {"ADDD ind,X, an internal cycle after", {0xE3, 0x0E}, {{3, 'R'}, {4, 'R'}}},
+      {"CPD ind,Y (page 4)", {0xCD, 0xA3, 0x0E}, {{4, 'R'}, {5, 'R'}}},
+      {"STAA ext", {0xB7, 0x10, 0x18}, {{3, 'W'}}},
+      {"STD ind,X: TOCx high, then low", {0xED, 0x18}, {{3, 'W'}, {4, 'W'}}},
+      {"STY ind,Y", {0x18, 0xEF, 0x18}, {{4, 'W'}, {5, 'W'}}},
+      {"INC ext: read, internal, write", {0x7C, 0x10, 0x00}, {{3, 'R'}, {5, 'W'}}},
+      {"NEG ind,Y", {0x18, 0x60, 0x00}, {{4, 'R'}, {6, 'W'}}},
+      {"TST ext: read, two internal", {0x7D, 0x10, 0x00}, {{3, 'R'}}},
+      {"CLR ind,X: the write last", {0x6F, 0x00}, {{5, 'W'}}},
+      {"BSET ind,X: read before the mask, write last", {0x1C, 0x23, 0x40}, {{3, 'R'}, {6, 'W'}}},
+      {"BCLR ind,Y", {0x18, 0x1D, 0x23, 0x40}, {{4, 'R'}, {7, 'W'}}},
+      {"BRCLR ind,X: read before the mask", {0x1F, 0x23, 0x40, 0x00}, {{3, 'R'}}},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.nombre);
+    auto b = std::make_unique<bus_anotado>();
+    for (std::size_t i = 0; i < k.codigo.size(); ++i) b->mem.m[origen + i] = k.codigo[i];
+    cpu6811 c;
+    b->c = &c;
+    c.bus = {b.get(), leer_anotado, escribir_anotado};
+    cpu_reset(c, origen);
+    c.x = c.y = 0x1000;
+    c.sp = 0x01FF;
+    cpu_paso(c);
+    EXPECT_EQ(c.pc, origen + k.codigo.size()) << "the whole instruction ran";
+    ASSERT_EQ(b->vistos.size(), k.accesos.size());
+    for (std::size_t i = 0; i < k.accesos.size(); ++i) {
+      EXPECT_EQ(b->vistos[i].fase, k.accesos[i].fase) << "access " << i;
+      EXPECT_EQ(b->vistos[i].tipo, k.accesos[i].tipo) << "access " << i;
+    }
   }
 }
 

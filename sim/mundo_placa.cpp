@@ -1,8 +1,10 @@
 #include "sim/mundo_placa.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "platform/consola.h"
 #include "sim/panel_estado.h"
 
 namespace {
@@ -43,6 +45,21 @@ void trazar(mundo_placa& w, instante t, bool todo) {
   }
 }
 
+long long milisegundos(instante t) { return static_cast<long long>((t + 500'000) / 1'000'000); }
+
+// Each goal reached: in the trace at its step's time, and one line on the console.
+void anotar_metas(mundo_placa& w) {
+  for (const llegada_meta& l : mundo_tomar_metas(*w.m)) {
+    w.metas[static_cast<std::size_t>(l.n - 1)] = l.t;
+    traza_numerado(w.tr, l.t, "meta", l.n);
+    // In whole milliseconds, as the panel shows it too.
+    long long ms = milisegundos(l.t);
+    char linea[96];
+    std::snprintf(linea, sizeof linea, "El robot ha llegado a la meta %d a los %lld.%03lld s", l.n, ms / 1000, ms % 1000);
+    consola_aviso(13, linea);
+  }
+}
+
 }  // namespace
 
 void mundo_placa_iniciar(mundo_placa& w, const descripcion_mundo& d, traza* tr) {
@@ -53,6 +70,7 @@ void mundo_placa_iniciar(mundo_placa& w, const descripcion_mundo& d, traza* tr) 
   w.sensores_trazados = mundo_sensores(*w.m);
   for (const pose_mundo& c : mundo_cajas(*w.m)) w.cajas_trazadas.push_back(redondeada(c));
   w.cajas_cuando.assign(w.cajas_trazadas.size(), 0);
+  w.metas.assign(d.metas.size(), -1);
 }
 
 instante mundo_placa_proximo(const mundo_placa& w) {
@@ -64,6 +82,7 @@ void mundo_placa_motores(mundo_placa& w, std::uint8_t portb, instante t) { mundo
 
 void mundo_placa_paso(mundo_placa& w, instante t) {
   mundo_avanzar(*w.m, t);
+  anotar_metas(w);
   trazar(w, t, false);
 }
 
@@ -74,6 +93,7 @@ void mundo_placa_mover(mundo_placa& w, const pose_mundo& p, instante t) {
 
 void mundo_placa_reiniciar(mundo_placa& w, instante t) {
   mundo_reiniciar(*w.m);
+  w.metas.assign(w.metas.size(), -1);
   // A robot back at its start leaves no trail behind.
   mundo_placa_borrar_rastro(w, t);
   trazar(w, t, true);
@@ -90,6 +110,8 @@ void foto_mundo(const mundo_placa& w, estado_panel& e) {
   e.mundo = w.fijo;
   e.robot = redondeada(mundo_robot(*w.m));
   e.ruedas = mundo_ruedas(*w.m);
+  e.patina = mundo_patina(*w.m);
+  e.metas = w.metas;
   e.sensores = mundo_sensores(*w.m);
   e.cajas = mundo_cajas(*w.m);
   for (pose_mundo& c : e.cajas) c = redondeada(c);

@@ -23,6 +23,7 @@ struct mundo_placa {
   std::vector<bool> sensores_trazados;
   std::vector<pose_mundo> cajas_trazadas;
   std::vector<instante> cajas_cuando;
+  std::vector<instante> metas;  // when the robot reached each goal; -1 not yet
 };
 
 void mundo_placa_iniciar(mundo_placa& w, const descripcion_mundo& d, traza* tr);
@@ -33,7 +34,8 @@ instante mundo_placa_proximo(const mundo_placa& w);
 // The motor pins (port B) as they stand at `t`, the board run up to `t`.
 void mundo_placa_motores(mundo_placa& w, std::uint8_t portb, instante t);
 
-// The step due at `t`, then what the trace must show.
+// The step due at `t`, then what the trace must show; a goal reached goes into the
+// trace and, as one line, to the console.
 void mundo_placa_paso(mundo_placa& w, instante t);
 
 // The panel's actions on the world, at `t`.

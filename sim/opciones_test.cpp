@@ -87,6 +87,20 @@ TEST(OpcionesSim, Malas) {
       {"config=09,config=0D", "opción repetida \"config\""},
       {"mundo=", "mundo= lleva el nombre de un fichero"},
       {"mundo", "opción desconocida \"mundo\""},
+      {"velocidad=0", "velocidad= lleva los segundos de la placa por segundo, de 0.05 a 100, o max; no \"0\""},
+      {"velocidad=0.04", "\"0.04\""},
+      {"velocidad=1000", "\"1000\""},
+      {"velocidad=100.5", "\"100.5\""},
+      {"velocidad=rapido", "\"rapido\""},
+      {"velocidad=MAX", "\"MAX\""},
+      {"velocidad=", "velocidad= lleva"},
+      {"velocidad", "opción desconocida \"velocidad\""},
+      {"velocidad=1,velocidad=2", "opción repetida \"velocidad\""},
+      {"segundos=0", "segundos= lleva los segundos de la placa, de 1 a 86400; no \"0\""},
+      {"segundos=", "segundos= lleva"},
+      {"segundos=86401", "\"86401\""},
+      {"segundos=1.5", "\"1.5\""},
+      {"segundos=-3", "\"-3\""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto);
@@ -139,6 +153,48 @@ TEST(GuionSim, SucesosDelMundo) {
   EXPECT_EQ(s[0].rumbo, 90);
   EXPECT_EQ(s[1].tipo, tipo_suceso::mundo_reiniciar);
   EXPECT_EQ(s[2].tipo, tipo_suceso::rastro_borrar);
+}
+
+// The pace and the board's allotted time: the bounds taken, max as no limit at all.
+TEST(OpcionesSim, VelocidadYSegundos) {
+  const struct {
+    const char* texto;
+    double velocidad;
+    std::int64_t segundos;
+  } casos[] = {
+      {"", 1, 0},
+      {"velocidad=0.05", 0.05, 0},
+      {"velocidad=100", 100, 0},
+      {"velocidad=0.25,segundos=60", 0.25, 60},
+      {"velocidad=max,segundos=1", velocidad_sin_limite, 1},
+      {"segundos=86400", 1, 86400},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    opciones_sim o;
+    std::string error;
+    ASSERT_TRUE(analizar_opciones(c.texto, o, error)) << error;
+    EXPECT_EQ(o.velocidad, c.velocidad);
+    EXPECT_EQ(o.segundos, c.segundos);
+  }
+}
+
+TEST(GuionSim, SucesosDelReloj) {
+  std::vector<suceso> s;
+  std::string error;
+  ASSERT_TRUE(analizar_guion("10 congelar\n20 seguir\n30 paso\n40 velocidad 4\n50 velocidad max\n", "g", s, error))
+      << error;
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[0].tipo, tipo_suceso::congelar);
+  EXPECT_EQ(s[1].tipo, tipo_suceso::seguir);
+  EXPECT_EQ(s[2].tipo, tipo_suceso::paso);
+  EXPECT_EQ(s[3].tipo, tipo_suceso::velocidad);
+  EXPECT_EQ(s[3].ritmo, 4);
+  EXPECT_EQ(s[4].ritmo, velocidad_sin_limite);
+  for (const char* malo : {"0 congelar ya\n", "0 velocidad\n", "0 velocidad 0\n", "0 velocidad 200\n"}) {
+    SCOPED_TRACE(malo);
+    EXPECT_FALSE(analizar_guion(malo, "g", s, error));
+  }
 }
 
 TEST(GuionSim, LineasMalas) {

@@ -1,5 +1,6 @@
 #include "sim/panel_estado.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,16 +72,23 @@ const char* nombre_tipo(tipo_sensor t) {
   return "linea";
 }
 
-const char* nombre_lado(lado_robot l) {
-  switch (l) {
-    case lado_robot::delante_izquierda: return "delante_izquierda";
-    case lado_robot::delante_derecha: return "delante_derecha";
-    case lado_robot::delante: return "delante";
-    case lado_robot::detras: return "detras";
-    case lado_robot::izquierda: return "izquierda";
-    case lado_robot::derecha: return "derecha";
+// A value of the world's description as JSON: the shortest text that reads back as
+// the same double, so that the page can write the file back unchanged.
+std::string exacto(double v) {
+  char b[32];
+  auto [fin, ec] = std::to_chars(b, b + sizeof b, v == 0 ? 0.0 : v);
+  return ec == std::errc() ? std::string(b, fin) : "0";
+}
+
+// [a,b,...], exact
+std::string exactos(std::initializer_list<double> v) {
+  std::string r = "[";
+  for (double x : v) {
+    if (r.size() > 1) r.push_back(',');
+    r.append(exacto(x));
   }
-  return "delante";
+  r.push_back(']');
+  return r;
 }
 
 }  // namespace
@@ -150,9 +158,15 @@ std::string estado_json(const estado_panel& e) {
     s.append(",\"robot\":{").append(pose_json(e.robot));
     s.append(",\"ruedas\":[").append(std::to_string(e.ruedas[0])).append(",").append(std::to_string(e.ruedas[1]));
     s.push_back(']');
+    s.append(",\"patina\":").append(e.patina ? "true" : "false");
     lista("sensores", e.sensores.size(), [&](std::size_t i) { return std::string(e.sensores[i] ? "true" : "false"); });
     s.push_back('}');
     lista("cajas", e.cajas.size(), [&](std::size_t i) { return numeros({e.cajas[i].x, e.cajas[i].y, e.cajas[i].rumbo}); });
+    // Seconds of board time at which each goal was reached, null while it is not.
+    lista("metas", e.metas.size(), [&](std::size_t i) {
+      // In whole milliseconds, as the console says it.
+      return e.metas[i] < 0 ? std::string("null") : exacto(static_cast<double>((e.metas[i] + 500'000) / 1'000'000) / 1e3);
+    });
     s.append(",\"rastro\":").append(std::to_string(e.rastro));
   }
   s.push_back('}');
@@ -170,54 +184,75 @@ std::string mundo_json(const descripcion_mundo& d) {
     }
     s.push_back(']');
   };
-  auto campo = [&](const char* nombre, double v) { s.append(",\"").append(nombre).append("\":").append(num(v)); };
-  s.append("{\"suelo\":").append(numeros({d.ancho, d.alto}));
+  auto campo = [&](const char* nombre, double v) { s.append(",\"").append(nombre).append("\":").append(exacto(v)); };
+  auto rect = [&](const rect_mundo& r) { s.append(exactos({r.x, r.y, r.ancho, r.alto})); };
+  s.append("{\"suelo\":").append(exactos({d.ancho, d.alto}));
   lista("paredes", d.paredes.size(), [&](std::size_t i) {
     const pared_mundo& p = d.paredes[i];
-    s.append(numeros({p.a.x, p.a.y, p.b.x, p.b.y}));
+    s.append(exactos({p.a.x, p.a.y, p.b.x, p.b.y}));
   });
-  lista("muros", d.muros.size(), [&](std::size_t i) {
-    const rect_mundo& r = d.muros[i];
-    s.append(numeros({r.x, r.y, r.ancho, r.alto}));
-  });
+  lista("muros", d.muros.size(), [&](std::size_t i) { rect(d.muros[i]); });
   lista("lineas", d.lineas.size(), [&](std::size_t i) {
     const linea_mundo& l = d.lineas[i];
-    s.append("{\"grosor\":").append(num(l.grosor)).append(",\"puntos\":[");
+    s.append("{\"grosor\":").append(exacto(l.grosor)).append(",\"puntos\":[");
     for (std::size_t k = 0; k < l.puntos.size(); ++k) {
       if (k) s.push_back(',');
-      s.append(numeros({l.puntos[k].x, l.puntos[k].y}));
+      s.append(exactos({l.puntos[k].x, l.puntos[k].y}));
     }
     s.append("]}");
   });
-  // The boxes' sizes, in file order; where they are now is the state's "cajas".
-  lista("cajas", d.cajas.size(), [&](std::size_t i) { s.append(numeros({d.cajas[i].r.ancho, d.cajas[i].r.alto})); });
-  s.append(",\"robot_forma\":{\"largo\":").append(num(d.largo));
+  // Where each box starts; where it is now is the state's "cajas".
+  lista("cajas", d.cajas.size(), [&](std::size_t i) {
+    const caja_mundo& c = d.cajas[i];
+    s.append("{\"x\":").append(exacto(c.r.x));
+    campo("y", c.r.y);
+    campo("ancho", c.r.ancho);
+    campo("alto", c.r.alto);
+    campo("masa", c.masa);
+    campo("roce", roce_caja);
+    s.push_back('}');
+  });
+  lista("metas", d.metas.size(), [&](std::size_t i) { rect(d.metas[i]); });
+  s.append(",\"inicio\":{\"x\":").append(exacto(d.inicio.x));
+  campo("y", d.inicio.y);
+  campo("rumbo", d.inicio.rumbo);
+  s.append("},\"robot\":{\"largo\":").append(exacto(d.largo));
   campo("ancho", d.ancho_robot);
   campo("via", d.via);
+  campo("velocidad", d.velocidad);
+  campo("masa", d.masa);
+  campo("agarre", agarre_ruedas);
+  s.push_back('}');
+  auto motor = [&](const char* nombre, const rueda_mundo& r) {
+    s.append("\"").append(nombre).append("\":{\"motor\":").append(std::to_string(r.motor));
+    s.append(",\"adelante\":\"").append(r.adelante_derecha ? "DERECHA" : "IZQUIERDA").append("\"}");
+  };
+  s.append(",\"motores\":{");
+  motor("izquierda", d.izquierda);
+  s.push_back(',');
+  motor("derecha", d.derecha);
   s.push_back('}');
   lista("sensores", d.sensores.size(), [&](std::size_t i) {
     const sensor_mundo& e = d.sensores[i];
     s.append("{\"tipo\":\"").append(nombre_tipo(e.tipo)).append("\",\"entrada\":").append(std::to_string(e.entrada));
-    double x = e.x, y = e.y;
-    if (e.tipo == tipo_sensor::parachoques) {
-      // Drawn at the middle of its stretch of the body's outline.
-      double l = d.largo / 2, a = d.ancho_robot / 2;
-      x = 0, y = 0;
-      switch (e.lado) {
-        case lado_robot::delante_izquierda: x = l, y = a / 2; break;
-        case lado_robot::delante_derecha: x = l, y = -a / 2; break;
-        case lado_robot::delante: x = l; break;
-        case lado_robot::detras: x = -l; break;
-        case lado_robot::izquierda: y = a; break;
-        case lado_robot::derecha: y = -a; break;
+    switch (e.tipo) {
+      case tipo_sensor::parachoques: {
+        // The stretch of the outline it covers, for the page to draw.
+        tramo_robot t = tramo_parachoques(d, e.lado);
+        s.append(",\"lado\":\"").append(nombre_lado(e.lado)).append("\",\"tramo\":");
+        s.append(exactos({t.a.x, t.a.y, t.b.x, t.b.y}));
+        break;
       }
-    }
-    campo("x", x);
-    campo("y", y);
-    if (e.tipo == tipo_sensor::parachoques) s.append(",\"lado\":\"").append(nombre_lado(e.lado)).append("\"");
-    if (e.tipo == tipo_sensor::obstaculo) {
-      campo("distancia", e.distancia);
-      campo("rumbo", e.rumbo);
+      case tipo_sensor::linea:
+        campo("x", e.x);
+        campo("y", e.y);
+        break;
+      case tipo_sensor::obstaculo:
+        campo("distancia", e.distancia);
+        campo("x", e.x);
+        campo("y", e.y);
+        campo("rumbo", e.rumbo);
+        break;
     }
     s.push_back('}');
   });

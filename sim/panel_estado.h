@@ -39,9 +39,11 @@ struct estado_panel {
   std::shared_ptr<const std::string> mundo;
   pose_mundo robot;
   std::array<int, 2> ruedas{};  // left, right: -1 backward, 0 stopped, 1 forward
+  bool patina = false;          // the wheels slip: it pushes what it cannot move
   std::vector<bool> sensores;   // in the world's order of sensors
   std::vector<pose_mundo> cajas;
   std::uint32_t rastro = 0;     // trail clears so far
+  std::vector<std::int64_t> metas;  // board time (ns) each goal was reached, -1 not yet; shown in ms
 
   bool operator==(const estado_panel&) const = default;
 };
@@ -55,8 +57,27 @@ estado_panel foto_panel(const placa& p, const std::uint16_t* servidor, std::uint
 // already decoded through the board's wiring.
 std::string estado_json(const estado_panel& e);
 
-// A world's fixed part as the page draws it: floor, walls, muros, lines, the boxes' sizes, the
-// robot's shape and its sensors.
+// The world's whole description, as read with every default filled in: what the page
+// draws, and all that it needs to write the world back as a file. Numbers are exact
+// (the shortest text that reads back as the same value); lengths in cm, angles in
+// degrees, masses in kg; "roce" and "agarre" are the fixed frictions, shown only.
+//   {"suelo": [ancho, alto],
+//    "paredes": [[x1, y1, x2, y2], ...],
+//    "muros": [[x, y, ancho, alto], ...],
+//    "lineas": [{"grosor": g, "puntos": [[x, y], ...]}, ...],
+//    "cajas": [{"x": x, "y": y, "ancho": a, "alto": h, "masa": kg, "roce": 0.4}, ...],
+//    "metas": [[x, y, ancho, alto], ...],
+//    "inicio": {"x": x, "y": y, "rumbo": r},
+//    "robot": {"largo": l, "ancho": a, "via": v, "velocidad": cm_s, "masa": kg, "agarre": 0.8},
+//    "motores": {"izquierda": {"motor": n, "adelante": "DERECHA"|"IZQUIERDA"}, "derecha": {...}},
+//    "sensores": [{"tipo": "parachoques", "entrada": n, "lado": "delante_izquierda"|...,
+//                  "tramo": [x1, y1, x2, y2]},
+//                 {"tipo": "linea", "entrada": n, "x": x, "y": y},
+//                 {"tipo": "obstaculo", "entrada": n, "distancia": d, "x": x, "y": y, "rumbo": r}, ...]}
+// Boxes, muros and goals give their lower left corner, as the file does; a sensor's x, y
+// are in the robot's frame (x forward, y to the left, from its centre); a bumper's
+// "tramo" is the stretch of the body's outline that it covers, for drawing only. A world
+// that declares no sensor lists the default ones here.
 std::string mundo_json(const descripcion_mundo& d);
 
 // The latest published record and its version. The board publishes under a short

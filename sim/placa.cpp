@@ -58,15 +58,23 @@ std::uint8_t leer_portd(placa& p) {
   return v;
 }
 
+// The board's time and the timer brought up to board cycle `ciclo`.
+void vivir_hasta(placa& p, std::uint64_t ciclo) {
+  if (ciclo <= p.ciclos) return;
+  const std::uint64_t d = ciclo - p.ciclos;
+  p.ciclos = ciclo;
+  temporizador_avanzar(p.t, d);
+}
+
 // A register or EEPROM access lands in its own E cycle of the instruction (the core
 // says which): the board's time and the timer live up to it first, so that a TCNT
-// read gives the count of that cycle and a TOCx write compares from it on.
+// read gives the count of that cycle and a TOCx write compares from it on. What it
+// reads or writes may change what the board must look at: the core's run ends after
+// this instruction.
 void al_ciclo_del_acceso(placa& p) {
-  if (!p.en_instruccion || p.cpu.fase <= p.ciclos_vividos) return;
-  const std::uint64_t d = p.cpu.fase - p.ciclos_vividos;
-  p.ciclos_vividos = p.cpu.fase;
-  p.ciclos += d;
-  temporizador_avanzar(p.t, d);
+  if (!p.en_marcha) return;
+  cpu_parar(p.cpu);
+  vivir_hasta(p, p.desfase + p.cpu.ciclos + p.cpu.fase);
 }
 
 std::uint8_t leer_registro(placa& p, std::uint8_t r) {
@@ -181,18 +189,10 @@ void reset_cop(placa& p) {
   p.modo = modo_placa::programa;
 }
 
-// One instruction, the timer run on by its cycles (STOP halts its clock), then the
-// COP and the interrupt that the chip serves first, if any.
-void paso_programa(placa& p) {
-  const bool parado = p.cpu.estado == estado_cpu::parado;
-  p.en_instruccion = !parado;
-  p.ciclos_vividos = 0;
-  const auto n = static_cast<std::uint64_t>(cpu_paso(p.cpu));
-  p.en_instruccion = false;
-  const std::uint64_t resto = n - p.ciclos_vividos;  // lived by the accesses already
-  p.ciclos += resto;
-  if (!parado) temporizador_avanzar(p.t, resto);
-  notar_pines(p);  // the compares may have moved port A pins
+// After the core ran: the pins the compares may have moved, the COP, and the
+// interrupt that the chip serves first, if any.
+void tras_correr(placa& p) {
+  notar_pines(p);
   if (p.t.cop_vencido) {
     p.t.cop_vencido = false;
     if (!(p.registros[reg_test1] & test1_disr)) {
@@ -209,6 +209,33 @@ void paso_programa(placa& p) {
     p.ciclos += m;
     temporizador_avanzar(p.t, m);
   }
+}
+
+// One idle cycle of a core that waits (WAI) or is stopped (STOP halts the timer's clock).
+void paso_quieto(placa& p) {
+  const bool parado = p.cpu.estado == estado_cpu::parado;
+  const auto n = static_cast<std::uint64_t>(cpu_paso(p.cpu));
+  p.ciclos += n;
+  if (!parado) temporizador_avanzar(p.t, n);
+  tras_correr(p);
+}
+
+// The core runs on by itself up to the first cycle at which something outside it may
+// change what it does: the timer's next event (a flag, a pin, the COP), the SCI's next
+// change while its interrupts may be taken, or `tope`. A register access, I cleared,
+// WAI or STOP end the run sooner (see cpu_correr). Returns true when it ended on an
+// instruction that loops on itself.
+bool tramo_programa(placa& p, std::uint64_t tope) {
+  std::uint64_t fin = tope;
+  if (p.t.proximo != nunca) fin = std::min(fin, p.ciclos + (p.t.proximo - p.t.ciclos));
+  if (!(p.cpu.ccr & ccr_i) && (p.s.sccr2 & 0xF0)) fin = std::min(fin, ciclo_desde(sci_proximo_cambio(p.s)));
+  p.desfase = p.ciclos - p.cpu.ciclos;
+  p.en_marcha = true;
+  const bool en_si_mismo = cpu_correr(p.cpu, p.cpu.ciclos + (fin > p.ciclos ? fin - p.ciclos : 1));
+  p.en_marcha = false;
+  vivir_hasta(p, p.desfase + p.cpu.ciclos);
+  tras_correr(p);
+  return en_si_mismo;
 }
 
 }  // namespace
@@ -236,6 +263,9 @@ void placa_iniciar(placa& p, traza* tr) {
   p.e.ctx = &p;
   p.cpu = cpu6811{};
   p.cpu.bus = bus6811{&p, bus_leer, bus_escribir};
+  // The internal RAM is plain memory: the core reaches it without a call.
+  p.cpu.bus.directo_leer[0] = p.ram.data();
+  p.cpu.bus.directo_escribir[0] = p.ram.data();
   p.cpu.vectores = vectores_arranque;
   reiniciar_chip(p);
 }
@@ -335,8 +365,14 @@ void placa_avanzar(placa& p, instante hasta) {
       }
       case modo_placa::programa: {
         const std::uint16_t pc = p.cpu.pc;
-        paso_programa(p);
-        if (p.modo == modo_placa::programa && p.cpu.pc == pc) bucle_saltar(p, tope);
+        bool en_si_mismo;
+        if (p.cpu.estado == estado_cpu::ejecutando) {
+          en_si_mismo = tramo_programa(p, tope);
+        } else {
+          paso_quieto(p);
+          en_si_mismo = p.cpu.pc == pc;
+        }
+        if (p.modo == modo_placa::programa && en_si_mismo) bucle_saltar(p, tope);
         else p.ocio_hasta = 0;
         break;
       }

@@ -57,10 +57,11 @@ struct placa {
 
   std::uint64_t ciclos = 0;  // E cycles since the line opened
 
-  // While the core runs an instruction: the cycles of it that the board's time and
-  // the timer have already lived, brought up to each register access's own cycle.
-  bool en_instruccion = false;
-  std::uint8_t ciclos_vividos = 0;
+  // While the core runs (a stretch of instructions between two things the board must
+  // look at), the board's time and the timer lag behind it, and are brought up to a
+  // register access's own cycle when it comes: the core's cycle plus `desfase`.
+  bool en_marcha = false;
+  std::uint64_t desfase = 0;
 
   // Idle loops are skipped unless `saltar` is off (a benchmark's baseline does that).
   bool saltar = true;

@@ -233,9 +233,57 @@ TEST_F(ProgramaEnPlaca, TCNTLeidoEnElCicloDeSuAcceso) {
                               "\n        std *0x80\n        ldaa #1\n        staa *0x82\n2:      bra 2b\n",
                           img));
     arrancar(img);
-    while (!p.ram[0x82] && p.ciclos < 2000) paso();
+    placa_avanzar(p, 2000 * ns_por_ciclo);  // in one advance: the core runs on by itself
     ASSERT_EQ(p.ram[0x82], 1) << "the program did not end";
     EXPECT_EQ(ram16(0x80), c.cuenta);
+  }
+}
+
+// OC2F set while the interrupt cannot be taken, then the program lets it through
+// with one instruction (UNMASK): the chip enters the handler right after it, before
+// the INC that follows. The handler notes whether the INC had run.
+const char* const prueba_desenmascarar = R"(
+        .text
+        ldx   #0x1000
+        ldaa  #0x7E
+        staa  *0xdc
+        ldd   #isr
+        std   *0xdd
+        PREPARE
+        ldd   0x0e,x
+        addd  #50
+        std   0x18,x
+1:      brclr 0x23,x, #0x40, 1b
+        UNMASK
+        inc   *0x80
+2:      bra   2b
+isr:    ldaa  *0x80
+        staa  *0x81
+        ldaa  #1
+        staa  *0x82
+3:      bra   3b
+)";
+
+TEST_F(ProgramaEnPlaca, InterrupcionPendienteEntraTrasLaInstruccionQueLaDejaPasar) {
+  const struct {
+    const char* nombre;
+    const char* preparar;
+    const char* desenmascarar;
+  } casos[] = {
+      {"CLI", "ldaa #0x40\n staa 0x22,x", "cli"},
+      {"TAP clearing I", "ldaa #0x40\n staa 0x22,x", "clra\n tap"},
+      {"OC2I set with I clear", "cli", "ldaa #0x40\n staa 0x22,x"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    imagen_ram img;
+    ASSERT_TRUE(ensamblar(reemplazar(reemplazar(prueba_desenmascarar, "PREPARE", c.preparar), "UNMASK", c.desenmascarar),
+                          img));
+    arrancar(img);
+    // In one advance, as the line gives the board its time: the core runs on by itself.
+    placa_avanzar(p, 5000 * ns_por_ciclo);
+    ASSERT_EQ(p.ram[0x82], 1) << "the handler never ran";
+    EXPECT_EQ(p.ram[0x81], 0) << "the INC ran before the interrupt";
   }
 }
 

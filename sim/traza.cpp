@@ -1,11 +1,12 @@
 #include "sim/traza.h"
+#include "platform/ruta.h"
 
 #include <cerrno>
 #include <cstring>
 
 bool traza_abrir(traza& tr, const std::string& ruta, std::string& error) {
   // Binary: a line ends in "\n" on every system.
-  tr.f.reset(std::fopen(ruta.c_str(), "wb"));
+  tr.f.reset(abrir_fichero(ruta, "wb"));
   if (!tr.f) {
     error = "sim: no se puede crear la traza " + ruta + ": " + std::strerror(errno);
     return false;
@@ -21,13 +22,18 @@ static void escribir(traza* tr, instante t, const char* ev, const char* resto) {
 
 void traza_evento(traza* tr, instante t, const char* ev) { escribir(tr, t, ev, ""); }
 
+// Each record is formatted only when there is a file to write it to.
+static bool abierta(const traza* tr) { return tr && tr->f; }
+
 void traza_valor(traza* tr, instante t, const char* ev, unsigned val) {
+  if (!abierta(tr)) return;
   char resto[32];
   std::snprintf(resto, sizeof resto, ", \"val\": %u", val);
   escribir(tr, t, ev, resto);
 }
 
 void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsigned val) {
+  if (!abierta(tr)) return;
   char resto[48];
   std::snprintf(resto, sizeof resto, ", \"addr\": %u, \"val\": %u", addr, val);
   escribir(tr, t, ev, resto);
@@ -45,7 +51,14 @@ void traza_palabra(traza* tr, instante t, const char* ev, const char* val) {
   escribir(tr, t, ev, resto);
 }
 
+void traza_numerado(traza* tr, instante t, const char* ev, int n) {
+  char resto[32];
+  std::snprintf(resto, sizeof resto, ", \"n\": %d", n);
+  escribir(tr, t, ev, resto);
+}
+
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo) {
+  if (!abierta(tr)) return;
   char resto[128];
   char numero[24] = "";
   if (n > 0) std::snprintf(numero, sizeof numero, ", \"n\": %d", n);

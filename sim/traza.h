@@ -28,5 +28,7 @@ void traza_direccion(traza* tr, instante t, const char* ev, unsigned addr, unsig
 // A number with its decimals, or a word, as "val".
 void traza_numero(traza* tr, instante t, const char* ev, double val);
 void traza_palabra(traza* tr, instante t, const char* ev, const char* val);
+// An event about the n-th of something (a goal), numbered from 1.
+void traza_numerado(traza* tr, instante t, const char* ev, int n);
 // A pose in cm and degrees; `n` numbers a box from 1, 0 for none.
 void traza_pose(traza* tr, instante t, const char* ev, int n, double x, double y, double rumbo);

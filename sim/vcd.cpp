@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/cableado.h"
+#include "platform/ruta.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool escribir_cambios(vcd& v, instante t, const estado& e) {
 bool vcd_abrir(vcd& v, const std::string& ruta, std::string& error) {
   v = vcd{};
   // Binary: a line ends in "\n" on every system.
-  v.f.reset(std::fopen(ruta.c_str(), "wb"));
+  v.f.reset(abrir_fichero(ruta, "wb"));
   if (!v.f) {
     error = "sim: no se puede crear el volcado de ondas " + ruta + ": " + std::strerror(errno);
     return false;

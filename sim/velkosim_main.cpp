@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/version.h"
+#include "platform/consola.h"
 #include "platform/fichero_regular.h"
 #include "s19/s19.h"
 #include "s19/s19_herramientas.h"
@@ -46,10 +47,11 @@ const char* const uso_texto =
     "  Sin --steps, la ejecución acaba tras STOP, WAI o un código ilegal (estado 1).\n"
     "  -h, --help: esta ayuda; --version: la versión.\n";
 
+// The message in one piece: a console shows its accented letters whole.
 int fallo(const char* formato, const char* dato) {
-  std::fprintf(stderr, "velkosim: ");
-  std::fprintf(stderr, formato, dato);
-  std::fprintf(stderr, "\n");
+  char texto[512];
+  std::snprintf(texto, sizeof texto, formato, dato);
+  error_printf("velkosim: %s\n", texto);
   return salida_uso;
 }
 
@@ -86,7 +88,7 @@ const option largas[] = {
 // A bad command line: its reason and the usage, on standard error.
 int mal_uso(const char* formato, const char* dato) {
   fallo(formato, dato);
-  std::fputs(uso_texto, stderr);
+  error_printf("%s", uso_texto);
   return salida_uso;
 }
 
@@ -108,7 +110,7 @@ int analizar(int argc, char** argv, opciones* o) {
         if (!numero(optarg, 0xFFFF, &n)) return fallo("dirección no válida (0 a $FFFF): %s", optarg);
         (c == op_at ? o->at : o->pc) = static_cast<long>(n);
         break;
-      case 'h': std::fputs(uso_texto, stdout); return -1;
+      case 'h': salida_printf("%s", uso_texto); return -1;
       case op_version: imprimir_version("velkosim"); return -1;
       case ':': return fallo("falta el valor de %s", argv[optind - 1]);
       default: {
@@ -134,10 +136,10 @@ int cargar_bin(const opciones& o, memoria* mem, long* inicio) {
     case lectura_fichero::demasiado_grande:  // told below: it does not fit
       break;
     case lectura_fichero::no_abre:
-      std::fprintf(stderr, "velkosim: no se puede abrir %s: %s\n", o.bin, motivo.c_str());
+      error_printf("velkosim: no se puede abrir %s: %s\n", o.bin, motivo.c_str());
       return salida_uso;
     case lectura_fichero::no_lee:
-      std::fprintf(stderr, "velkosim: error al leer %s: %s\n", o.bin, motivo.c_str());
+      error_printf("velkosim: error al leer %s: %s\n", o.bin, motivo.c_str());
       return salida_uso;
   }
   if (datos.empty()) return fallo("el fichero %s está vacío", o.bin);
@@ -155,7 +157,7 @@ int cargar_s19(const opciones& o, memoria* mem, long* inicio) {
   std::string nombre, error;
   std::vector<std::string> notas;
   const bool leido = leer_s19_de_herramienta(o.s19, &img, nombre, notas, error);
-  for (const std::string& nota : notas) std::fprintf(stderr, "%s\n", nota.c_str());
+  for (const std::string& nota : notas) error_printf("%s\n", nota.c_str());
   if (!leido) return fallo("%s", error.c_str());
   const std::uint16_t n = getnregs19(img);
   for (std::uint16_t r = 1; r <= n; ++r) {
@@ -196,8 +198,7 @@ int main(int argc, char** argv) {
     cpu_paso(c);
     if (o.traza) trazar(c);
     if (c.ilegales > 0) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "velkosim: código ilegal en $%04X\n", pc);
+      error_printf("velkosim: código ilegal en $%04X\n", pc);
       return salida_ilegal;
     }
     if (o.pasos < 0 && (stop || c.estado != estado_cpu::ejecutando)) break;

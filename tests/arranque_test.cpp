@@ -39,7 +39,7 @@ TEST_F(arranque, PlacaFriaSeCargaConLaBarraYLuegoEjecuta) {
 }
 
 TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
-  arrancar("", "", {"-com1"});
+  arrancar("", "velocidad=max", {"-com1"});
   ASSERT_TRUE(term.esperar(" OK!!")) << term.pantalla();
   ASSERT_TRUE(terminar());
   const std::string& crudo = term.cruda();
@@ -49,7 +49,7 @@ TEST_F(arranque, LaBarraSeDibujaEnSusColores) {
 }
 
 TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
-  arrancar("SALIDA(1,ON);\n", "apagada", {"-com1", "prog.vlk"}, true);
+  arrancar("SALIDA(1,ON);\n", "apagada,velocidad=max", {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada + texto_no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar());
   std::string p = term.pantalla();
@@ -60,7 +60,7 @@ TEST_F(arranque, SinPlacaSeAvisaDosVecesConFichero) {
 }
 
 TEST_F(arranque, SinPlacaYSinFicheroSeAvisaUnaVez) {
-  arrancar("", "apagada", {"-com1"}, true);
+  arrancar("", "apagada,velocidad=max", {"-com1"}, true);
   ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt)) << term.pantalla();
   ASSERT_TRUE(terminar()) << term.pantalla();
   EXPECT_EQ(ocurrencias(term.pantalla(), "no detectada"), 1u);

@@ -29,8 +29,10 @@ linea 2 20 60 160 60 160 120
 linea 4.5 30 100 60 110
 caja 60 30 10 12 masa=0.8
 caja 100 100 8 8
+meta 150 100 20 25
+meta 5 120 15 15
 inicio 40 80 45
-robot largo=16 ancho=11 via=9 velocidad=25
+robot largo=16 ancho=11 via=9 velocidad=25 masa=1.5
 motor izquierda 2 IZQUIERDA
 motor derecha 1 DERECHA
 parachoques 1 delante_izquierda
@@ -83,9 +85,14 @@ class Banco:
         """The state as the server sends it (the page's copy gains the page's own fields)."""
         puerto, ruta = re.match(r"http://127\.0\.0\.1:(\d+)/\?(t=.*)", self.direccion).groups()
         with urllib.request.urlopen("http://127.0.0.1:%s/estado?%s" % (puerto, ruta), timeout=PLAZO) as r:
+            evento = b""
             for linea in r:
-                if linea.startswith(b"data: {"):
+                if linea.startswith(b"event: "):
+                    evento = linea[7:].strip()
+                elif linea.startswith(b"data: {") and not evento:
                     return json.loads(linea[6:])
+                elif not linea.strip():
+                    evento = b""
         raise AssertionError("no state on the stream")
 
     def cerrar(self):
@@ -104,7 +111,7 @@ def ida_y_vuelta(programa, carpeta):
         texto = b.driver.execute_script("return mundo_a_texto(estado.mundo, estado)")
     finally:
         b.cerrar()
-    for clave in ("paredes", "muros", "lineas", "cajas", "sensores"):
+    for clave in ("paredes", "muros", "lineas", "cajas", "metas", "sensores"):
         assert len(antes[clave]) >= 2, "the world read lacks its %s: %r" % (clave, antes)
     with open(os.path.join(carpeta, "escrito.mundo"), "w") as f:
         f.write(texto)

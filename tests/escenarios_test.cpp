@@ -141,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
 // answer; stray bytes the board sends then end that wait, and the start-up goes on
 // to the reset and the download as without them.
 TEST_F(escenario, RuidoMientrasEsperaLaRespuestaDeVida) {
-  arrancar("SALIDA(1,ON);\n", guion("100 ruido 55\n150 ruido 00\n200 ruido 4A\n"), {"-com1", "prog.vlk"}, true);
+  arrancar("SALIDA(1,ON);\n", "velocidad=max," + guion("100 ruido 55\n150 ruido 00\n200 ruido 4A\n"), {"-com1", "prog.vlk"},
+           true);
   ASSERT_TRUE(term.esperar(std::string("PUERTO: COM1\n\n\rRESET DE LA TARJETA VELKO\n\r"))) << term.pantalla();
   ASSERT_TRUE(term.esperar(repetir("\u2588", 16) + " OK!!\n\n\rLEYENDO PROGRAMA: prog.vlk\n\r")) << term.pantalla();
   ASSERT_TRUE(term.esperar(std::string("Linea 1: SALIDA(1,ON);\n\r") + texto_terminado)) << term.pantalla();

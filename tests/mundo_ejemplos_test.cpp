@@ -173,6 +173,27 @@ void comprobar_vuelta(const std::vector<evento_traza>& eventos, const mundo_ejem
   EXPECT_GE(static_cast<double>(v.poses), 10.0 * v.segundos * 0.95);
 }
 
+// The track's goal, at the right curve, half a lap on: reached once, in the trace with
+// its board time, and said on the terminal in a line of its own.
+void comprobar_meta(const std::vector<evento_traza>& eventos, const std::string& pantalla) {
+  std::vector<evento_traza> metas;
+  for (const evento_traza& e : eventos)
+    if (e.ev == "meta") metas.push_back(e);
+  ASSERT_EQ(metas.size(), 1u) << "one goal, reached once";
+  EXPECT_EQ(metas[0].n, 1);
+  EXPECT_GT(metas[0].t, 3.0);
+  EXPECT_LT(metas[0].t, 25.0);
+  const std::string linea = "\n\rEl robot ha llegado a la meta 1 a los ";
+  std::size_t donde = pantalla.find(linea);
+  ASSERT_NE(donde, std::string::npos) << pantalla;
+  // Its time in whole milliseconds, then the line's end.
+  std::string resto = pantalla.substr(donde + linea.size(), 32);
+  std::size_t fin = resto.find(" s\n\r");
+  ASSERT_TRUE(fin != std::string::npos && fin >= 4) << resto;
+  EXPECT_EQ(resto[fin - 4], '.') << resto;
+  EXPECT_NEAR(std::stod(resto.substr(0, fin)), metas[0].t, 0.0005 + 1e-6) << resto;
+}
+
 class mundo_intvelko : public prueba_velko {
  protected:
   // Copies a world and a program of examples/ and runs the program in that world.
@@ -197,6 +218,7 @@ TEST_F(mundo_intvelko, SigueDaUnaVueltaALaPistaSinPerderLaLinea) {
                       [&](const std::vector<evento_traza>& ev) { return medir_vuelta(ev, pista).completa; });
   ASSERT_NO_FATAL_FAILURE(parar());
   comprobar_vuelta(eventos(), pista);
+  comprobar_meta(eventos(), term.pantalla());
 }
 
 // The bumpers' inputs (1 and 2, active low) as the trace's input levels give them:

@@ -3,20 +3,21 @@
 intvelko runs the shipped line follower on the shipped track with the panel; the
 test sees the world drawn beside the board (floor, line, robot, its two sensors)
 and the robot moving, and every part of both within reach at widths from 320
-to 2560 px, saves a screenshot, mundo.png, in the folder given, then
-drags the robot off the track, puts everything back with REINICIAR, turns the robot
-by its ring and clears the trail, and sees each in the board's trace and on the page.
+to 2560 px, sees the track's goal reached (on the page, in the trace, on the
+terminal), saves a screenshot, mundo.png, in the folder given, then drags the robot
+off the track, puts everything back with REINICIAR, turns the robot by its ring and
+clears the trail, and sees each in the board's trace and on the page. Then a robot
+that drives into a box too heavy for it: the page draws its wheels slipping and says
+why (mundo_patina.png).
 
 usage: mundo_navegador.py INTVELKO BUILD_FOLDER"""
 
 import json
 import math
 import os
-import pty
 import shutil
 import sys
 import tempfile
-import threading
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -30,21 +31,9 @@ INICIO = (100.0, 25.0)  # pista.mundo's start
 MEDIO = (100.0, 65.0)   # the middle of the oval, 40 cm from the line
 
 
-class TerminalMundo(Terminal):
-    """intvelko on a pseudo-terminal with COM1 as given, running `argumentos`."""
-
-    def __init__(self, programa, carpeta, com1, argumentos):
-        entorno = dict(os.environ, INTVELKO_COM1=com1, NO_COLOR="1")
-        for n in (2, 3, 4):
-            entorno["INTVELKO_COM%d" % n] = "sim:apagada"
-        self.pid, self.maestro = pty.fork()
-        if self.pid == 0:
-            os.chdir(carpeta)
-            os.execve(programa, [programa] + argumentos, entorno)
-        self.cerrojo = threading.Lock()
-        self.texto = ""
-        self.lector = threading.Thread(target=self._leer, daemon=True)
-        self.lector.start()
+# intvelko with COM1 and the arguments as given: the panel test's terminal, under the
+# name the other browser tests import it by.
+TerminalMundo = Terminal
 
 
 def poses(ruta):
@@ -132,13 +121,52 @@ def al_alcance(driver):
         driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
+def patinando(programa, salida, carpeta):
+    """A 1 kg robot driving into a 5 kg box: it stands still, its wheels drawn slipping, and
+    the page says why in words."""
+    with open(os.path.join(carpeta, "pesada.mundo"), "w", encoding="utf-8") as f:
+        f.write("suelo 200 120\ncaja 80 45 30 30 masa=5\ninicio 50 60 0\n")
+    with open(os.path.join(carpeta, "empuja.vlk"), "w", encoding="utf-8") as f:
+        # Driving until the space bar, however long the page takes under load.
+        f.write("MOTOR(1,DERECHA);\nMOTOR(2,DERECHA);\nREPITE(0) {\n  ESPERA(10);\n}\n")
+    term = TerminalMundo(programa, carpeta, "sim:panel,mundo=pesada.mundo", ["-com1", "empuja.vlk"])
+    driver = None
+    try:
+        direccion = term.esperar(r"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})\r?\n").group(1)
+        term.esperar(r"ESPERA\(10\)")
+        driver = navegador(os.path.join(carpeta, "perfil2"), 1600, 1000)
+        driver.get(direccion)
+        aviso = esperar("the slipping shown", lambda: driver.find_element(By.ID, "patina").is_displayed() and
+                        driver.find_element(By.ID, "patina"))
+        assert "Las ruedas patinan: el robot empuja algo que no puede mover" in aviso.text, aviso.text
+        assert "2 kg" in aviso.text, aviso.text
+        ruedas = driver.find_elements(By.CSS_SELECTOR, "#mapa .m-rueda")
+        assert len(ruedas) == 2 and all("patina" in r.get_attribute("class") for r in ruedas), ruedas
+        assert "PATINA" in driver.find_element(By.ID, "leyenda").text
+        x = pose_en_la_pagina(driver)[0]
+        time.sleep(1)
+        assert abs(pose_en_la_pagina(driver)[0] - x) < 0.5, "it stands still against the box"
+        driver.save_screenshot(os.path.join(salida, "mundo_patina.png"))
+        term.escribir(" ")
+        term.esperar(r"Programa interrumpido por usuario")
+        term.esperar(r"Programa a ejecutar\?")
+        term.escribir("\r")
+        estado = term.terminar(PLAZO)
+        if estado != 0:
+            raise AssertionError("intvelko did not end with status 0: %r" % estado)
+    finally:
+        if driver:
+            driver.quit()
+        term.cerrar()
+
+
 def main():
     programa, salida = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as carpeta:
         for f in ("pista.mundo", "sigue.vlk"):
             shutil.copy(os.path.join(EJEMPLOS, f), carpeta)
         traza = os.path.join(carpeta, "traza.jsonl")
-        term = TerminalMundo(programa, carpeta, "sim:panel,mundo=pista.mundo,traza=" + traza, ["-com1", "sigue.vlk"])
+        term = Terminal(programa, carpeta, "sim:panel,mundo=pista.mundo,traza=" + traza, ["-com1", "sigue.vlk"])
         driver = None
         try:
             direccion = term.esperar(r"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})\r?\n").group(1)
@@ -154,6 +182,12 @@ def main():
             assert driver.find_elements(By.CSS_SELECTOR, "#mapa #robot .m-cuerpo")
             sensores = driver.find_elements(By.CSS_SELECTOR, "#mapa .m-sensor")
             assert [s.get_attribute("id") for s in sensores] == ["sensor-3", "sensor-4"], sensores
+            # Sensors and the board's input lamps say that a short touch is held lit.
+            for s in sensores:
+                titulo = s.find_element(By.TAG_NAME, "title").get_attribute("textContent")
+                assert "0,2 s" in titulo, titulo
+            assert "0,2 s" in driver.find_element(By.CSS_SELECTOR, "#entrada-3 .led").get_attribute("title")
+            assert driver.find_elements(By.CSS_SELECTOR, "#mapa #meta-1 rect"), "the track's goal drawn"
             assert driver.find_element(By.ID, "vista-mundo").location["x"] > driver.find_element(By.ID, "placa").location["x"]
             al_alcance(driver)
 
@@ -162,6 +196,15 @@ def main():
             # The picture: in the first curve, with its trail behind it and a line sensor on
             # (they flicker, so on before the picture and still on after it).
             esperar("the robot in the first curve", lambda: any(p[0] > 165 for p in poses(traza)))
+            # The goal at the curve's apex: reached, in the trace, on the terminal and on the page.
+            meta = esperar("the goal in the trace", lambda: next((json.loads(l) for l in open(traza, encoding="utf-8")
+                                                                if '"meta"' in l and l.endswith("\n")), None))
+            assert meta["n"] == 1, meta
+            dicho = term.esperar(r"[\r\n]El robot ha llegado a la meta 1 a los (\d+\.\d{3}) s[\r\n]").group(1)
+            assert abs(float(dicho) - meta["t"]) <= 0.0005 + 1e-6, (dicho, meta)
+            esperar("the goal shown reached", lambda: "alcanzada" in driver.find_element(By.ID, "meta-1").get_attribute("class"))
+            esperar("the goal's time in words, as the terminal says it",
+                    lambda: ("Meta 1 alcanzada a los " + dicho.replace(".", ",")) in driver.find_element(By.ID, "metas").text)
             alguno = lambda: any(s.get_attribute("data-estado") == "on" for s in sensores)
             for _ in range(100):
                 esperar("a line sensor on", alguno)
@@ -218,7 +261,9 @@ def main():
             if driver:
                 driver.quit()
             term.cerrar()
-    print("robot world in the browser: drawn beside the board, moving, dragged, put back, turned, trail cleared")
+        patinando(programa, salida, carpeta)
+    print("robot world in the browser: drawn beside the board, goal reached, moving, dragged, put back, turned, "
+          "trail cleared; wheels slipping against a heavy box")
 
 
 if __name__ == "__main__":

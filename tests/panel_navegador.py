@@ -12,17 +12,16 @@ given.
 
 usage: panel_navegador.py INTVELKO BUILD_FOLDER"""
 
-import codecs
 import os
-import pty
 import re
 import shutil
-import signal
 import socket
 import sys
 import tempfile
-import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import terminal_pty  # noqa: E402
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -33,72 +32,20 @@ PROGRAMA = "REPITE(0) { SI ENTRADA(1,ON) SALIDA(1,ON); SI ENTRADA(1,OFF) SALIDA(
 PLAZO = 30  # seconds: generous, the suite runs many things at once
 
 
-class Terminal:
+class Terminal(terminal_pty.TerminalPty):
     """intvelko on a pseudo-terminal; the screen as text without colour sequences."""
 
-    def __init__(self, programa, carpeta):
-        entorno = dict(os.environ, INTVELKO_COM1="sim:panel", NO_COLOR="1")
+    def __init__(self, programa, carpeta, com1="sim:panel", argumentos=("-com1", "prog.vlk")):
+        entorno = dict(os.environ, INTVELKO_COM1=com1, NO_COLOR="1")
         for n in (2, 3, 4):
             entorno["INTVELKO_COM%d" % n] = "sim:apagada"
-        # The pseudo-terminal becomes the program's controlling terminal, its keyboard.
-        self.pid, self.maestro = pty.fork()
-        if self.pid == 0:
-            os.chdir(carpeta)
-            os.execve(programa, [programa, "-com1", "prog.vlk"], entorno)
-        self.cerrojo = threading.Lock()
-        self.texto = ""
-        # Read all the time: a full pseudo-terminal would stop the program mid-run
-        # while the test waits on the browser.
-        self.lector = threading.Thread(target=self._leer, daemon=True)
-        self.lector.start()
-
-    def _leer(self):
-        decodificador = codecs.getincrementaldecoder("utf-8")("replace")
-        while True:
-            try:
-                datos = os.read(self.maestro, 65536)
-            except OSError:
-                return
-            if not datos:
-                return
-            with self.cerrojo:
-                self.texto += re.sub(r"\x1b\[[0-9;]*m", "", decodificador.decode(datos))
-
-    def largo(self):
-        with self.cerrojo:
-            return len(self.texto)
+        super().__init__([programa] + list(argumentos), carpeta, entorno, PLAZO)
 
     def esperar(self, patron, desde=0):
         """Waits for `patron` (a regular expression) after position `desde`; the match."""
-        fin = time.monotonic() + PLAZO
-        while time.monotonic() < fin:
-            with self.cerrojo:
-                m = re.compile(patron).search(self.texto, desde)
-            if m:
-                return m
-            time.sleep(0.05)
-        with self.cerrojo:
-            raise AssertionError("no %r on the terminal; it shows:\n%s" % (patron, self.texto[-2000:]))
-
-    def escribir(self, teclas):
-        os.write(self.maestro, teclas.encode())
-
-    def terminar(self, plazo):
-        """The program's exit status, or None when it is still running after `plazo` seconds."""
-        fin = time.monotonic() + plazo
-        while time.monotonic() < fin:
-            time.sleep(0.1)
-            pid, estado = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.pid = 0
-                return os.waitstatus_to_exitcode(estado)
-        return None
-
-    def cerrar(self):
-        if self.pid:
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        os.close(self.maestro)
+        def buscar(crudo):
+            return re.compile(patron).search(re.sub(r"\x1b\[[0-9;]*m", "", crudo.decode("utf-8", "replace")))
+        return super().esperar(buscar, desde, repr(patron))
 
 
 def navegador(perfil, ancho=1200, alto=860):

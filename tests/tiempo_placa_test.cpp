@@ -156,9 +156,31 @@ TEST(TiempoPlaca, VelkocargaConSigueDosVecesAMaxDaLaMismaTraza) {
     trazas[vez] = leer_todo(traza);
     const std::vector<evento_traza> ev = leer_traza(traza);
     EXPECT_GT(poses_del_robot(ev).size(), 100u);
-    EXPECT_GT(ultimo_t(ev), 20.0);
+    // It ran its 20 s of board time from the end of the download (about 0.65 s after
+    // the start byte, each byte waiting for its echo), and stopped there.
+    const evento_traza* arranque = buscar(ev, "boot");
+    ASSERT_NE(arranque, nullptr);
+    EXPECT_GT(ultimo_t(ev) - arranque->t, 20.3);
+    EXPECT_LT(ultimo_t(ev) - arranque->t, 20.8);
   }
   EXPECT_TRUE(trazas[0] == trazas[1]) << "two loads at max gave different traces";
+}
+
+// The board's segundos= ends velkocarga's wait too, before its own --segundos.
+TEST(TiempoPlaca, SegundosDeLaPlacaAcabanLaEsperaDeVelkocarga) {
+  carpeta_temporal c;
+  fs::copy_file(ejemplos / "pista.mundo", c.ruta() / "pista.mundo");
+  ASSERT_TRUE(construir_s19(ejemplos / "sigue.s", ejemplos / "ram.ld", c.ruta() / "sigue.s19"));
+  const std::string traza = c.de("t.jsonl");
+  resultado r = lanzar_en(c, {VELKOCARGA_BIN, "-com1", "--segundos", "600", "sigue.s19"},
+                          {"INTVELKO_COM1=sim:mundo=pista.mundo,velocidad=max,segundos=5,traza=" + traza});
+  ASSERT_EQ(r.estado, 0) << r.salida << r.errores;
+  EXPECT_NE(r.salida.find("Tarjeta simulada detenida"), std::string::npos) << r.salida;
+  const std::vector<evento_traza> ev = leer_traza(traza);
+  const evento_traza* fin = buscar(ev, "fin_tiempo");
+  ASSERT_NE(fin, nullptr);
+  EXPECT_DOUBLE_EQ(fin->t, 5);
+  EXPECT_LT(ultimo_t(ev), 5.1);
 }
 
 class tiempo_con_teclado : public prueba_velko {};

@@ -34,6 +34,7 @@ class Paquete(unittest.TestCase):
     def test_contenido(self):
         self.assertRegex(os.path.basename(ZIP), r"^intvelko-1\.\d+-win64\.zip$")
         esperados = ["intvelko.exe", "velkocarga.exe", "velkosim.exe", "README.txt", "examples/luces.vlk",
+                     "examples/luces_toc2.s19", "examples/motor_entrada.s19", "examples/sigue.s19",
                      "manual/intvelko.1.html", "manual/velkocarga.1.html", "manual/velkosim.1.html"]
         if os.path.exists(os.path.join(FUENTES, "LICENSE")):
             esperados.append("LICENSE.txt")
@@ -60,6 +61,21 @@ class Paquete(unittest.TestCase):
                            env=dict(os.environ, INTVELKO_COM1="sim"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(b"Linea 15: ESPERA(5);\n\r\n\rPrograma terminado", r.stdout)
+
+    def test_un_s19_se_carga_desde_la_carpeta(self):
+        # As the README says: velkocarga.exe loads an assembled sample from the
+        # examples folder. luces_toc2 runs in RAM for a second; motor_entrada goes into
+        # the EEPROM, checked, with input 1 pressed.
+        ejemplos = os.path.join(self.raiz, "examples")
+        with open(os.path.join(self.raiz, "README.txt"), encoding="utf-8") as f:
+            self.assertIn("..\\velkocarga -com1 luces_toc2.s19", f.read())
+        for s19, com1 in (("luces_toc2.s19", "sim"), ("motor_entrada.s19", "sim:entradas=FE")):
+            with self.subTest(s19):
+                r = subprocess.run([WINE_SH, PREFIJO, os.path.join(self.raiz, "velkocarga.exe"), "--segundos", "1",
+                                    "-com1", s19], capture_output=True, cwd=ejemplos, timeout=120,
+                                   env=dict(os.environ, INTVELKO_COM1=com1))
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertIn("\u2588".encode() * 16, r.stdout)
 
 
 if __name__ == "__main__":

@@ -61,6 +61,19 @@ def wine(programa, args, entrada=b"", entorno=None, cwd=None, plazo=PLAZO):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=cwd, timeout=plazo)
 
 
+def wine_sh(args, entorno=None, cwd=None):
+    """A command of the wine prefix itself (cmd, say)."""
+    env = dict(os.environ)
+    env.update(entorno or {})
+    return subprocess.run([WINE_SH, PREFIJO] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          cwd=cwd, timeout=PLAZO)
+
+
+def windows(ruta):
+    """A path of this machine as the wine prefix names it."""
+    return "Z:" + ruta.replace("/", "\\")
+
+
 def linux(programa, args, entrada=b"", entorno=None, cwd=None):
     env = dict(os.environ)
     env.update(entorno or {})
@@ -133,6 +146,16 @@ class Sesiones(unittest.TestCase):
         self.assertTrue(out.endswith(PROMPT + FIN), out[-200:])
         self.igual_que_en_linux(r.stdout, "intvelko", ["-com1", "mal.vlk"], b"nada.vlk\n\n", entorno)
 
+    def test_puerto_como_lo_deja_cmd(self):
+        # `set INTVELKO_COM1=sim ` and `set INTVELKO_COM1="sim"`: the simulated board.
+        self.escribir("p.vlk", b"SALIDA(1,ON);\n")
+        for valor in ("sim:cargada ", '"sim:cargada"', ' "sim:cargada" '):
+            with self.subTest(valor=valor):
+                r = wine("intvelko.exe", ["-com1", "p.vlk"], b"\n", {"INTVELKO_COM1": valor}, self.dir)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertNotIn(b"No se puede abrir", r.stdout)
+                self.assertIn(b"Linea 1: SALIDA(1,ON);\n\r\n\rPrograma terminado", r.stdout)
+
     def test_nombres_con_acentos(self):
         # The names are UTF-8, on the command line and at the prompt, as on Linux.
         self.escribir("ñandú.vlk", b"SALIDA(1,ON);\n")
@@ -149,7 +172,8 @@ class Sesiones(unittest.TestCase):
         self.assertNotIn(b"No se puede cargar", r.stdout)
         self.igual_que_en_linux(r.stdout, "intvelko", args, entrada, entorno)
 
-    def test_velkocarga_carga_un_programa_en_la_ram(self):
+    def ensamblar_luces(self):
+        """The example luces_toc2.s assembled into luces_toc2.s19 in the test's folder."""
         ejemplos = os.path.join(FUENTES, "examples")
         for f in ("luces_toc2.s", "ram.ld"):
             shutil.copy(os.path.join(ejemplos, f), self.dir)
@@ -157,6 +181,30 @@ class Sesiones(unittest.TestCase):
                       ["m68hc11-ld", "-T", "ram.ld", "-o", "luces_toc2.elf", "luces_toc2.o"],
                       ["m68hc11-objcopy", "-O", "srec", "luces_toc2.elf", "luces_toc2.s19"]):
             subprocess.run(orden, cwd=self.dir, check=True)
+
+    def test_temporal_bajo_una_carpeta_con_acento(self):
+        # A user profile such as C:\\Users\\Información: the loaders' copy of the S19
+        # file goes to TEMP and is gone when they end. Wine sets TEMP itself, so cmd
+        # sets it for the program.
+        self.ensamblar_luces()
+        temporal = os.path.join(self.dir, "Información")
+        os.mkdir(temporal)
+
+        def con_temporal(programa, args, entorno=None):
+            orden = "set TEMP=%s&& set TMP=%s&& %s %s" % (windows(temporal), windows(temporal),
+                                                          windows(os.path.join(BUILD_WIN, programa)), " ".join(args))
+            return wine_sh(["cmd", "/c", orden], entorno, self.dir)
+
+        r = con_temporal("velkosim.exe", ["--s19", "luces_toc2.s19", "--steps", "100"])
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(os.listdir(temporal), [], "velkosim left its copy")
+        r = con_temporal("velkocarga.exe", ["--segundos", "1", "-com1", "luces_toc2.s19"], {"INTVELKO_COM1": "sim"})
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("\u2588".encode() * 16, r.stdout)
+        self.assertEqual(os.listdir(temporal), [], "velkocarga left its copy")
+
+    def test_velkocarga_carga_un_programa_en_la_ram(self):
+        self.ensamblar_luces()
         traza = os.path.join(self.dir, "t.jsonl")
         r = wine("velkocarga.exe", ["--segundos", "2", "-com1", "luces_toc2.s19"], b"",
                  {"INTVELKO_COM1": "sim:traza=" + traza}, self.dir)
@@ -192,6 +240,47 @@ class Sesiones(unittest.TestCase):
         recorrido = max(abs(x - poses[0][0]) + abs(y - poses[0][1]) for x, y in poses)
         self.assertGreater(recorrido, 20, "it drives (cm)")
         self.assertTrue(any(v & 0x03 != 0x03 for v in entradas), "a bumper came on: %r" % entradas[:20])
+
+    def test_cada_velocidad_da_la_misma_traza(self):
+        # The board's time: the line follower on its track until segundos= ends it, at
+        # 1, 0.25, 4 and max. The same trace and output at every pace (and the same as
+        # the Linux program's), the wall time after the pace, the end at its second.
+        ejemplos = os.path.join(FUENTES, "examples")
+        for f in ("sigue.vlk", "pista.mundo"):
+            shutil.copy(os.path.join(ejemplos, f), self.dir)
+        referencia = None
+        for velocidad, ritmo in (("1", 1), ("0.25", 0.25), ("4", 4), ("max", 0)):
+            with self.subTest(velocidad=velocidad):
+                traza = os.path.join(self.dir, "v%s.jsonl" % velocidad)
+                entorno = {"INTVELKO_COM1": "sim:mundo=pista.mundo,segundos=2,velocidad=%s,traza=%s" % (velocidad, traza)}
+                t0 = time.monotonic()
+                r = wine("intvelko.exe", ["-com1", "sigue.vlk"], b"", entorno, self.dir)
+                pared = time.monotonic() - t0
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(b": Se acab\xc3\xb3 el tiempo de la placa\n\r", r.stdout)
+                with open(traza, "rb") as f:
+                    contenido = f.read()
+                eventos = [json.loads(l) for l in contenido.decode().splitlines()]
+                fin = [e["t"] for e in eventos if e.get("ev") == "fin_tiempo"]
+                self.assertEqual(fin, [2.0])
+                self.assertTrue(any(e.get("ev") == "robot" for e in eventos), "the robot drove")
+                tablero = eventos[-1]["t"] - eventos[0]["t"]
+                # wine itself takes a second or two to start a program.
+                if ritmo:
+                    self.assertGreater(pared, 0.8 * tablero / ritmo)
+                    self.assertLess(pared, 1.6 * tablero / ritmo + 10)
+                if referencia is None:
+                    referencia = (contenido, r.stdout)
+                    if BUILD_LINUX:
+                        traza_linux = os.path.join(self.dir, "linux.jsonl")
+                        entorno["INTVELKO_COM1"] = entorno["INTVELKO_COM1"].replace(traza, traza_linux)
+                        l = linux("intvelko", ["-com1", "sigue.vlk"], b"", entorno, self.dir)
+                        with open(traza_linux, "rb") as f:
+                            self.assertEqual(f.read(), contenido, "the Linux program's trace differs")
+                        self.assertEqual(l.stdout, r.stdout)
+                else:
+                    self.assertEqual(contenido, referencia[0], "the trace differs from the one at velocidad=1")
+                    self.assertEqual(r.stdout, referencia[1])
 
     def test_velkosim_corre_un_programa_en_el_nucleo(self):
         # LDAA #$55; STAA $10; STOP: three steps traced, then the end after STOP.

@@ -9,6 +9,15 @@
 # INTVELKO_COMn that the caller did not set is a switched-off simulated board, so no
 # program run here opens a real port.
 set -eu
+# The wine command, and its server beside it: `wine` on PATH, or Debian's wine64 alone
+# (on PATH, or in /usr/lib/wine, where that package puts it), as cmake/buscar_wine.cmake
+# looks.
+wine=$(command -v wine || command -v wine64 || { [ -x /usr/lib/wine/wine64 ] && echo /usr/lib/wine/wine64; }) || {
+  echo "wine.sh: no wine (neither wine nor wine64 on PATH, nor /usr/lib/wine/wine64)" >&2
+  exit 127
+}
+carpeta_wine=$(dirname "$wine")
+wineserver=$(command -v wineserver || command -v wineserver64 || echo "$carpeta_wine/wineserver64")
 prefijo=$1
 case $prefijo in /*) ;; *) prefijo=$PWD/$prefijo ;; esac
 shift
@@ -27,7 +36,7 @@ mkdir -p "$(dirname "$prefijo")"
   flock 9
   if [ ! -f "$prefijo/system.reg" ]; then
     mkdir -p "$prefijo"
-    wineboot -i >/dev/null 2>&1 9>&-
+    "$wine" wineboot -i >/dev/null 2>&1 9>&-
     # COM1 to COM255 are left empty, so that wine maps nothing to them (a device it
     # finds still goes to COM256, removed below).
     reg="$prefijo/puertos.reg"
@@ -36,15 +45,15 @@ mkdir -p "$(dirname "$prefijo")"
       n=1
       while [ $n -le 255 ]; do printf '"COM%d"=""\n' $n; n=$((n + 1)); done
     } >"$reg"
-    wine regedit /S "$reg" >/dev/null 2>&1 9>&-
-    wineserver -k >/dev/null 2>&1 || true
+    "$wine" regedit /S "$reg" >/dev/null 2>&1 9>&-
+    "$wineserver" -k >/dev/null 2>&1 || true
   fi
-  wineserver -p30 >/dev/null 2>&1 9>&- || true
-  wine cmd /c exit >/dev/null 2>&1 9>&-
+  "$wineserver" -p30 >/dev/null 2>&1 9>&- || true
+  "$wine" cmd /c exit >/dev/null 2>&1 9>&-
   for d in "$prefijo"/dosdevices/com*; do
     [ -L "$d" ] || continue
     case "$(readlink "$d")" in /dev/pts/*) ;; *) rm -f "$d" ;; esac
   done
 ) 9>"$prefijo.cerrojo"
 
-exec wine "$@"
+exec "$wine" "$@"
