@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "apoyo/temporal.h"
 #include "pagina/panel.h"
-#include "tests/temporal.h"
 
 namespace {
 
