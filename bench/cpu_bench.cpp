@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "link/qmserver_imagen.h"
 #include "sim/cpu.h"
 #include "sim/placa.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

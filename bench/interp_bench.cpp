@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/medida.h"
+#include "driver/serie_puerto.h"
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/temporal.h"
 #include "bench/medida.h"
+#include "driver/serie_puerto.h"
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"
 #include "link/serie.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -28,13 +28,14 @@
 #include <vector>
 
 #include "bench/medida.h"
+#include "driver/serie_puerto.h"
 #include "interp/int.h"
 #include "lang/ast.h"
 #include "link/qmclient.h"
-#include "link/qmserver_imagen.h"
+#include "link/serie.h"
 #include "pagina/panel.h"
 #include "sim/linea_sim.h"
-#include "link/serie.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

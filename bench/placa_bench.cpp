@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "link/qmserver_imagen.h"
 #include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

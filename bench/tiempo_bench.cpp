@@ -9,6 +9,7 @@
 #include "bench/medida.h"
 #include "driver/arranque.h"
 #include "driver/intvelko.h"
+#include "driver/serie_puerto.h"
 #include "link/serie.h"
 #include "platform/reloj.h"
 

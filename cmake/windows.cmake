@@ -1,14 +1,7 @@
 # The Windows programs, cross-built with cmake/mingw-w64.cmake: the Windows side of
-# platform/ in place of the POSIX one, and the third-party code that Debian ships as
-# source (cpp-httplib's whole header, Google Test from /usr/src/googletest).
-
-# The POSIX side of platform/; its Windows counterparts end in _win.cpp.
-set(INTVELKO_SOLO_POSIX azar consola cpu_proceso fichero_temporal linea_termios puerto_serie red reloj teclado termios2)
-foreach(nombre IN LISTS INTVELKO_SOLO_POSIX)
-  list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/${nombre}.cpp)
-endforeach()
-# Linked into each program itself (cmake/windows_programas.cmake), not the library.
-list(REMOVE_ITEM fuentes ${CMAKE_SOURCE_DIR}/platform/modo_binario_win.cpp)
+# platform/ in place of the POSIX one (platform/CMakeLists.txt picks it), and the
+# third-party code that Debian ships as source (cpp-httplib's whole header, Box2D,
+# Google Test from /usr/src/googletest).
 
 # Windows 10 and later: the console's virtual terminal sequences; the HTTP server's
 # Winsock calls (WSAPoll, inet_pton) need Vista and later.
@@ -53,22 +46,6 @@ if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
   set(INTVELKO_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "Google Test's source")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${INTVELKO_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-  # The end-to-end tests of tests/ drive the Linux programs on pseudo-terminals, and
-  # these unit tests need a pseudo-terminal, POSIX sockets, posix_spawn or a FIFO: POSIX by
-  # nature. The Windows side has its own, run from Linux (tests/windows/).
-  # The trace reader of tests/ is plain C++, and unit tests read traces with it.
-  list(FILTER pruebas EXCLUDE REGEX "/tests/[^/]*\\.cpp$")
-  list(APPEND pruebas ${CMAKE_SOURCE_DIR}/tests/lector_traza.cpp)
-  # Every case of temporizador_programas_test assembles its 68HC11 program with
-  # binutils-m68hc1x, a Linux program (the few such cases of other files are filtered
-  # by name, cmake/windows_pruebas.cmake).
-  foreach(prueba platform/consola_test platform/linea_termios_test platform/teclado_test link/serie_puerto_test
-                 link/serie_teclado_test
-                 pagina/panel_test pagina/rutas_sesion_test pagina/ficheros_test sim/velkosim_test
-                 sim/temporizador_programas_test)
-    list(REMOVE_ITEM pruebas ${CMAKE_SOURCE_DIR}/${prueba}.cpp)
-  endforeach()
 endif()
 
 # MinGW's GCC 12 at -O2 warns falsely inside libstdc++'s deque (maybe-uninitialized);

@@ -2,11 +2,8 @@
 # standard input, output and error in binary mode from the start, so that what the
 # programs read and write is the same bytes as on Linux ("\n" stays "\n").
 enable_language(RC)
-set(programas intvelko velkocarga velkosim)
-if(TARGET intvelko_tests)
-  list(APPEND programas intvelko_tests)
-endif()
-foreach(programa IN LISTS programas)
+# (The test executables get the same, cmake/windows_pruebas.cmake.)
+foreach(programa IN ITEMS intvelko velkocarga velkosim)
   target_sources(${programa} PRIVATE ${CMAKE_SOURCE_DIR}/platform/programa_win.rc
                                      ${CMAKE_SOURCE_DIR}/platform/modo_binario_win.cpp)
 endforeach()

@@ -21,16 +21,23 @@ list(JOIN INTVELKO_SOLO_LINUX ":" excluidos)
 list(JOIN INTVELKO_EN_CONSOLA ":" en_consola)
 string(APPEND excluidos ":${en_consola}")
 
-if(INTVELKO_WINE)
-  set_target_properties(intvelko_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "${INTVELKO_WINE_SH};${INTVELKO_PREFIJO_WINE}")
-  gtest_discover_tests(intvelko_tests
-    TEST_PREFIX "wine."
-    TEST_FILTER "-${excluidos}"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300 LABELS wine)
-else()
+# A folder's unit test executable, as the programs are (UTF-8 manifest, binary
+# standard streams), its cases run under wine.
+function(intvelko_pruebas_wine nombre)
+  target_sources(${nombre} PRIVATE ${CMAKE_SOURCE_DIR}/platform/programa_win.rc
+                                   ${CMAKE_SOURCE_DIR}/platform/modo_binario_win.cpp)
+  if(INTVELKO_WINE)
+    set_target_properties(${nombre} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${INTVELKO_WINE_SH};${INTVELKO_PREFIJO_WINE}")
+    gtest_discover_tests(${nombre}
+      TEST_PREFIX "wine."
+      TEST_FILTER "-${excluidos}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300 LABELS wine)
+  endif()
+endfunction()
+if(NOT INTVELKO_WINE)
   message(WARNING "No wine (neither wine nor wine64 on PATH, nor /usr/lib/wine/wine64): "
                   "the Windows tests cannot run, and the test wine.sin_wine fails")
   add_test(NAME wine.sin_wine

@@ -7,11 +7,11 @@
 #include "driver/intvelko.h"
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
-#include "link/qmserver_imagen.h"
 #include "link/serie.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"
 #include "platform/tipos.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "driver/arranque.h"
+#include "driver/serie_puerto.h"
 #include "driver/sesion.h"
+#include "driver/version.h"
 #include "interp/int.h"
 #include "lang/sem.h"
 #include "lang/sin.h"
@@ -23,7 +25,6 @@ std::int16_t puertopc = 2;
 
 namespace {
 
-constexpr double version = 1.0;
 constexpr std::size_t largo_fichero_argumento = 12;
 
 const char* const puertos[] = {"-com1", "-com2", "-com3", "-com4"};
@@ -49,7 +50,7 @@ void presenta() {
   color(12);
   consola_printf("INTVELKO ");
   color(11);
-  consola_printf("Versión %0.1f ", version);
+  consola_printf("Versión %s ", version_paquete);
   color(10);
   consola_printf("(c) 2026 los autores de intvelko, software libre\n\r");
   color(9);

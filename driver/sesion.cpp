@@ -21,8 +21,9 @@ struct sesion {
   bool paso_armado = false; // pause before the next statement
 };
 
+// Never destroyed: the page's threads may still look at it while the program exits.
 sesion& la() {
-  static sesion s;
+  static sesion& s = *new sesion;
   return s;
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver/barra.h"
+#include "driver/serie_puerto.h"
 #include "link/bootstrp.h"
 #include "link/serie.h"
-#include "link/serie_puerto.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"
 #include "platform/teclado.h"

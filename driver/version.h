@@ -1,10 +1,10 @@
-// The answer of velkocarga and velkosim to --version: the package's version (the one
-// that cmake/instalar.cmake gives the .deb) and its licence, on standard output.
+// The answer of velkocarga and velkosim to --version: the package's version (project()'s
+// in CMakeLists.txt, the one the packages carry too) and its licence, on standard output.
 #pragma once
 
 #include <cstdio>
 
-inline constexpr const char* version_paquete = "1.0";
+#include "version_paquete.h"
 
 inline void imprimir_version(const char* programa) {
   std::printf("%s (intvelko) %s\n"

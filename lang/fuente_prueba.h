@@ -6,10 +6,10 @@
 #include <memory>
 #include <string_view>
 
+#include "apoyo/temporal.h"
 #include "lang/ast.h"
 #include "lang/sin.h"
 #include "platform/fichero_texto.h"
-#include "tests/temporal.h"
 
 struct liberador_ast {
   void operator()(sentencias* ls) const { liberar_ast(ls); }

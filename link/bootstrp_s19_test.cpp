@@ -19,6 +19,7 @@
 #include "s19/s19.h"
 #include "s19/s19_prueba.h"
 #include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "link/serie.h"
 #include "link/serie_interno.h"
 #include "platform/reloj.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "link/qmserver_imagen.h"
 #include "platform/tipos.h"
 
 void hacer_nada();

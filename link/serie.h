@@ -6,7 +6,6 @@
 
 #include "platform/reloj.h"
 
-void abrir_puerto_serie(std::int16_t puerto);
 void baudios(std::int16_t baud);
 void vaciar_buffer();
 std::int16_t listo_enviar();

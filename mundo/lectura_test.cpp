@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "apoyo/temporal.h"
 #include "mundo/mundo.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <thread>
 
-#include "tests/temporal.h"
+#include "apoyo/temporal.h"
 
 namespace {
 

@@ -433,9 +433,11 @@ struct panel_en_marcha final : panel_servido {
 };
 
 std::unique_ptr<panel_servido> abrir_para_placa(int puerto, tablon_panel& tablon, receptor_acciones acciones,
-                                                std::string& direccion, std::string& error) {
+                                                cambio_mundo mundo, std::string& direccion, std::string& error) {
   auto m = std::make_unique<panel_en_marcha>();
-  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error);
+  opciones_panel o;
+  o.cambiar_mundo = std::move(mundo);
+  m->p = panel_abrir(puerto, tablon, std::move(acciones), direccion, error, std::move(o));
   if (!m->p) return nullptr;
   return m;
 }

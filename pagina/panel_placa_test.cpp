@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "link/qmserver.h"
+#include "apoyo/temporal.h"
 #include "pagina/panel.h"
 #include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 #include "sim/receptor_prueba.h"
-#include "tests/temporal.h"
 
 namespace {
 

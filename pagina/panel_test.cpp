@@ -20,12 +20,12 @@
 #include <iterator>
 #include <thread>
 
-#include "link/qmserver.h"
-#include "sim/linea_sim.h"
+#include "apoyo/cliente_panel.h"
+#include "apoyo/temporal.h"
 #include "pagina/panel_conexiones.h"
+#include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 #include "sim/receptor_prueba.h"
-#include "tests/cliente_panel.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "apoyo/cliente_panel.h"
+#include "apoyo/temporal.h"
 #include "pagina/ficheros.h"
 #include "pagina/panel.h"
-#include "tests/cliente_panel.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -15,8 +15,9 @@ struct traza {
   std::uint64_t ultima = 0;
 };
 
+// Never destroyed: the console may still write while the program exits.
 traza& la() {
-  static traza t;
+  static traza& t = *new traza;
   return t;
 }
 

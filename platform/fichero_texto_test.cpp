@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/temporal.h"
+#include "apoyo/temporal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "apoyo/temporal.h"
 #include "s19/s19_prueba.h"
-#include "tests/temporal.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/temporal.h"
 #include "platform/tipos.h"
-#include "tests/temporal.h"
 
 namespace prueba_s19 {
 

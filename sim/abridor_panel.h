@@ -19,10 +19,15 @@ struct panel_servido {
 // and with a world robot_mover, mundo_reiniciar, rastro_borrar).
 using receptor_acciones = std::function<void(const suceso&)>;
 
+// Takes the world file at `ruta` as the board's world, at once, as a reset of the
+// world puts the robot back; false with the world reader's one-line refusal.
+using cambio_mundo = std::function<bool(const std::string& ruta, std::string& error)>;
+
 // Serves `tablon` on 127.0.0.1:`puerto` (0: a free one); null with the reason in
 // `error`, else the page's full address in `direccion`. The tablon outlives the page.
 using abridor_panel = std::unique_ptr<panel_servido> (*)(int puerto, tablon_panel& tablon, receptor_acciones acciones,
-                                                         std::string& direccion, std::string& error);
+                                                         cambio_mundo mundo, std::string& direccion,
+                                                         std::string& error);
 
 void fijar_abridor_panel(abridor_panel a);
 abridor_panel abridor_panel_vigente();

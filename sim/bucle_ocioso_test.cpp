@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "link/qmserver_imagen.h"
 #include "sim/placa.h"
 #include "sim/programa_prueba.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <deque>
 #include <vector>
 
-#include "link/qmserver.h"
 #include "sim/cpu.h"
 #include "sim/cpu_prueba.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

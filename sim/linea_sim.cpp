@@ -67,6 +67,7 @@ constexpr double bits_hasta_entrega = 9.6;
 struct accion {
   instante t;
   suceso s;
+  std::shared_ptr<const descripcion_mundo> mundo;  // set: the board's world becomes this one
 };
 
 struct orden {
@@ -128,8 +129,16 @@ class linea_sim final : public linea, public clase_reloj {
         [this](const suceso& s) {
           std::lock_guard lk(m_);
           if (es_control(s.tipo)) controlar(s);
-          else acciones_.push_back(accion{sello(), s});
+          else acciones_.push_back(accion{sello(), s, nullptr});
           despertar_.notify_all();
+        },
+        [this](const std::string& ruta, std::string& error) {
+          auto d = std::make_shared<descripcion_mundo>();
+          if (!mundo_leer(ruta, *d, error)) return false;
+          std::lock_guard lk(m_);
+          acciones_.push_back(accion{sello(), suceso{}, std::move(d)});
+          despertar_.notify_all();
+          return true;
         },
         direccion, error);
     return panel_ ? "Panel de la placa: " + direccion : error;
@@ -340,6 +349,15 @@ class linea_sim final : public linea, public clase_reloj {
     placa_fijar_entradas(p_, static_cast<std::uint8_t>(nivel & ~bajas));
   }
 
+  // A world from the page: the robot at its start, its motors as the pins stand.
+  void cambiar_mundo(const descripcion_mundo& d) {
+    instante t = placa_ahora(p_);
+    mundo_ = std::make_unique<mundo_placa>();
+    mundo_placa_iniciar(*mundo_, d, tr_.get());
+    mundo_placa_motores(*mundo_, placa_pines(p_)[puerto_b], t);
+    fijar_entradas(entradas_);
+  }
+
   void aplicar(const suceso& s) {
     instante t = placa_ahora(p_);
     switch (s.tipo) {
@@ -498,7 +516,8 @@ class linea_sim final : public linea, public clase_reloj {
           pendientes_.pop_front();
           break;
         case fuente::accion:
-          aplicar(acciones_pendientes_.front().s);
+          if (acciones_pendientes_.front().mundo) cambiar_mundo(*acciones_pendientes_.front().mundo);
+          else aplicar(acciones_pendientes_.front().s);
           acciones_pendientes_.pop_front();
           break;
         case fuente::guion: aplicar(sucesos_[siguiente_++]); break;

@@ -1,7 +1,6 @@
 #include "sim/linea_sim.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "link/qmserver.h"
+#include "apoyo/temporal.h"
+#include "sim/qmserver_imagen.h"
 #include "sim/receptor_prueba.h"
-#include "tests/temporal.h"
 
 namespace {
 

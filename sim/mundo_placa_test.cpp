@@ -8,8 +8,8 @@
 #include <cmath>
 #include <fstream>
 
+#include "apoyo/temporal.h"
 #include "sim/panel_estado.h"
-#include "tests/temporal.h"
 
 namespace {
 

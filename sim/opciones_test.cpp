@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "link/qmserver.h"
+#include "apoyo/temporal.h"
 #include "sim/linea_sim.h"
-#include "tests/temporal.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "link/qmserver.h"
 #include "sim/opciones.h"
 #include "sim/placa.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

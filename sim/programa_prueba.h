@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "apoyo/temporal.h"
 #include "s19/s19_prueba.h"
-#include "tests/temporal.h"
 
 namespace prueba_placa {
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "apoyo/lector_traza.h"
+#include "apoyo/temporal.h"
 #include "sim/linea_sim.h"
 #include "sim/placa.h"
 #include "sim/programa_prueba.h"
-#include "tests/temporal.h"
-#include "tests/lector_traza.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/temporal.h"
 #include "sim/vcd_prueba.h"
-#include "tests/temporal.h"
 
 namespace {
 

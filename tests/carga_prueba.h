@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/lector_traza.h"
 #include "tests/terminal.h"
-#include "tests/lector_traza.h"
 
 // Builds `fuente` (an assembly file) with the linker script `guion_ld` into `destino`
 // (an S19 file), and its flat binary beside it (`destino` with ".bin"). True when

@@ -291,15 +291,17 @@ void proceso_sin_terminal::cerrar_entrada() {
 }
 
 
-::testing::AssertionResult corrida_pty::arrancar(const std::string& programa) {
+::testing::AssertionResult corrida_pty::arrancar(const std::string& programa, std::vector<std::string> argumentos,
+                                                 std::vector<std::string> entorno) {
   if (!placa.lista()) return ::testing::AssertionFailure() << "no pseudo-terminal for the board: " << std::strerror(errno);
   if (carpeta.ruta().empty()) return ::testing::AssertionFailure() << "no temporary folder";
   carpeta.escribir("prog.vlk", programa);
   placa.empezar();
   opciones_programa o;
-  o.argumentos = {"-com1", "prog.vlk"};
+  o.argumentos = std::move(argumentos);
   o.com[0] = placa.ruta();
   o.sin_color = true;
+  o.entorno = std::move(entorno);
   if (!term.arrancar(o, carpeta.ruta())) return ::testing::AssertionFailure() << "intvelko did not start";
   return ::testing::AssertionSuccess();
 }

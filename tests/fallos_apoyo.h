@@ -138,6 +138,9 @@ struct corrida_pty {
   placa_pty placa;
   terminal term;
 
-  // Writes the program, starts the board answering and the program on it.
-  ::testing::AssertionResult arrancar(const std::string& programa);
+  // Writes the program, starts the board answering and the program on it, with
+  // `argumentos` and more variables (NAME=value) in its environment.
+  ::testing::AssertionResult arrancar(const std::string& programa,
+                                      std::vector<std::string> argumentos = {"-com1", "prog.vlk"},
+                                      std::vector<std::string> entorno = {});
 };

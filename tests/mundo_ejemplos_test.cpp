@@ -12,8 +12,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "apoyo/lanzar.h"
 #include "tests/carga_prueba.h"
-#include "tests/lanzar.h"
 #include "tests/velko_prueba.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "link/qmserver_imagen.h"
+#include "sim/qmserver_imagen.h"
 #include "sim/vcd_prueba.h"
 #include "tests/velko_prueba.h"
 

@@ -2,7 +2,7 @@
 // clients are still connected, the program is gone within a second of its last line.
 #include <gtest/gtest.h>
 
-#include "tests/cliente_panel.h"
+#include "apoyo/cliente_panel.h"
 #include "tests/velko_prueba.h"
 
 namespace {

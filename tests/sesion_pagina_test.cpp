@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "tests/fallos_apoyo.h"
 #include "tests/velko_prueba.h"
 
 namespace {
@@ -167,6 +168,92 @@ TEST_F(sesion_pagina, ARunFromThePageShowsOnTheTerminalAndTheStream) {
   EXPECT_TRUE(flujo.esperar("\"partes\":[{\"c\":7,\"t\":\"Programa a ejecutar? (ENTER para finalizar): prog.vlk\"}]"))
       << flujo.todo();
   EXPECT_TRUE(terminar()) << term.pantalla();
+}
+
+}  // namespace
+
+namespace {
+
+// A world written from the page is read as intvelko reads a world file before
+// anything is written: refused in the reader's words, or written and the board's
+// world at once.
+TEST_F(sesion_pagina, AWorldFromThePageBecomesTheBoardsWorld) {
+  carpeta.escribir("sala.mundo", "suelo 160 120\ninicio 30 30 0\n");
+  arrancar("SALIDA(1,ON);\n", "cargada,panel,mundo=sala.mundo", {"-com1"});
+  ASSERT_NO_FATAL_FAILURE(abrir_pagina());
+  ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
+  flujo_pagina flujo(puerto, token);
+  ASSERT_TRUE(flujo.esperar("\"suelo\":[160,120]")) << flujo.todo();
+
+  auto malo = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"suelo 200 150\\nmuro 10 10\\n\",\"version\":null}");
+  ASSERT_TRUE(malo);
+  EXPECT_EQ(malo->status, 422);
+  EXPECT_EQ(malo->body, "{\"motivo\":\"nuevo.mundo:2: falta ANCHO\"}");
+  EXPECT_FALSE(std::filesystem::exists(carpeta.de("nuevo.mundo")));
+
+  const std::string texto = "suelo 200 150\\nmuro 90 60 20 20\\ninicio 30 30 0\\n";
+  auto bueno = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"" + texto + "\",\"version\":null}");
+  ASSERT_TRUE(bueno);
+  EXPECT_EQ(bueno->status, 200) << bueno->body;
+  EXPECT_TRUE(flujo.esperar("\"suelo\":[200,150]")) << flujo.todo();
+  std::ifstream f(carpeta.de("nuevo.mundo"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "suelo 200 150\nmuro 90 60 20 20\ninicio 30 30 0\n");
+  // The same name again, without the version: the file is there, so the page must confirm.
+  auto otra = post("/mundo", "{\"nombre\":\"nuevo.mundo\",\"texto\":\"" + texto + "\",\"version\":null}");
+  ASSERT_TRUE(otra);
+  EXPECT_EQ(otra->status, 409);
+  EXPECT_EQ(otra->body, "{\"motivo\":\"existe\"}");
+  EXPECT_TRUE(terminar()) << term.pantalla();
+}
+
+}  // namespace
+
+namespace {
+
+// With a real board (here one played on a pseudo-terminal) INTVELKO_PANEL opens the
+// page: the session works as on the simulated board, and the board view shows the
+// outputs and motors as the program wrote them and the inputs as it read them, marked
+// as such.
+TEST(sesion_pagina_real, ThePageBesideARealBoardShowsWhatTheProgramWroteAndRead) {
+  corrida_pty c;
+  c.placa.fijar_entradas(0xFD);  // input 2 held on
+  ASSERT_TRUE(c.arrancar("", {"-com1"}, {"INTVELKO_PANEL=1"}));
+  ASSERT_TRUE(c.term.esperar("Panel de la placa: http://127.0.0.1:")) << c.term.pantalla();
+  ASSERT_TRUE(c.term.esperar(texto_prompt)) << c.term.pantalla();
+  std::smatch m;
+  std::string p = c.term.pantalla();
+  ASSERT_TRUE(std::regex_search(p, m, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/\\?t=([0-9a-f]{32})"))) << p;
+  const int puerto = std::stoi(m[1]);
+  const std::string token = m[2], base = "http://127.0.0.1:" + m[1].str();
+  flujo_pagina flujo(puerto, token);
+  // Before any run: nothing written, no input read yet.
+  ASSERT_TRUE(flujo.esperar("\"entradas\":[0,0,0,0,0,0,0,0]")) << flujo.todo();
+  EXPECT_TRUE(flujo.esperar("\"placa_real\":true,\"sesion\":{\"fase\":\"prompt\"")) << flujo.todo();
+
+  httplib::Client h("127.0.0.1", puerto);
+  h.set_read_timeout(10s);
+  auto r = h.Post(("/ejecutar?t=" + token).c_str(), {{"Origin", base}},
+                  "{\"nombre\":\"real.vlk\",\"texto\":\"SALIDA(3,ON);\\nMOTOR(1,DERECHA);\\n"
+                  "SI ENTRADA(2,ON) SALIDA(5,ON);\\nESPERA(0);\\n\",\"version\":null,\"reemplazar\":false}",
+                  "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << r->body;
+  ASSERT_TRUE(c.term.esperar(texto_ejecutando)) << c.term.pantalla();
+  ASSERT_TRUE(c.term.esperar("PULSE UNA TECLA PARA CONTINUAR")) << c.term.pantalla();
+  EXPECT_TRUE(flujo.esperar("\"salidas\":[0,0,1,0,1,0,0,0],\"motores\":[\"derecha\",\"off\",\"off\",\"off\"],"
+                            "\"entradas\":[0,1,0,0,0,0,0,0]"))
+      << flujo.todo();
+  EXPECT_TRUE(flujo.esperar("\"placa_real\":true,\"sesion\":{\"fase\":\"pausa\",\"programa\":\"real.vlk\",\"linea\":4"))
+      << flujo.todo();
+  // The page's key ends the wait as a key on the terminal does.
+  auto s = h.Post(("/control?t=" + token).c_str(), {{"Origin", base}}, "{\"orden\":\"seguir\"}", "application/json");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->status, 204);
+  ASSERT_TRUE(c.term.esperar(texto_terminado)) << c.term.pantalla();
+  ASSERT_TRUE(c.term.esperar(texto_prompt)) << c.term.pantalla();
+  c.term.linea("");
+  ASSERT_TRUE(c.term.esperar(texto_fin)) << c.term.pantalla();
+  EXPECT_EQ(c.term.esperar_fin(), 0);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "apoyo/temporal.h"
 #include "tests/programa_observado.h"
-#include "tests/temporal.h"
 
 // How the program is started on its terminal.
 enum class arranque_en_terminal {

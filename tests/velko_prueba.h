@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "apoyo/lector_traza.h"
 #include "tests/terminal.h"
-#include "tests/lector_traza.h"
 
 // The board initialisation that opens every run.
 extern const std::vector<escritura> escrituras_iniciales;

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <map>
 
+#include "apoyo/lanzar.h"
 #include "s19/s19_prueba.h"
 #include "tests/carga_prueba.h"
-#include "tests/lanzar.h"
 
 namespace {
 

@@ -165,7 +165,7 @@ class Consola(unittest.TestCase):
         # The keyboard's own case on a console: QuickEdit off while it is taken, the
         # console's mode as it was afterwards (it skips where there is no console).
         c = ConsolaWine(self.dir, ["--gtest_color=no", "--gtest_filter=ModoEntrada.ConsolaSinEdicionRapidaYDevuelta"], {},
-                        programa="intvelko_tests.exe")
+                        programa="platform_tests.exe")
         try:
             self.assertEqual(c.estado(), 0, c.texto())
             self.assertIn(b"[PASSED]1test.", c.texto())

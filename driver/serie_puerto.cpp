@@ -1,14 +1,13 @@
-// Opening a port: the environment variable INTVELKO_COM<n> says what COMn is.
+#include "driver/serie_puerto.h"
+
 #include <string>
 
-#include "link/qmserver_imagen.h"
-#include "link/serie.h"
-#include "link/serie_puerto.h"
 #include "link/serie_interno.h"
 #include "platform/consola.h"
 #include "platform/entorno.h"
 #include "platform/puerto_serie.h"
 #include "sim/linea_sim.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

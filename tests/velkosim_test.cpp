@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/lanzar.h"
-#include "tests/temporal.h"
+#include "apoyo/lanzar.h"
+#include "apoyo/temporal.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "apoyo/temporal.h"
+#include "driver/serie_puerto.h"
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
 #include "link/qmserver.h"
@@ -12,7 +14,7 @@
 #include "link/serie_interno.h"
 #include "platform/entorno.h"
 #include "platform/reloj.h"
-#include "tests/temporal.h"
+#include "sim/qmserver_imagen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "link/qmserver_imagen.h"
+#include "sim/qmserver_imagen.h"
 
 // The server program, loaded at $0000 by the bootstrap firmware.
 const std::array<byte, 256> imagen_servidor = {

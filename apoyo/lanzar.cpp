@@ -1,4 +1,4 @@
-#include "tests/lanzar.h"
+#include "apoyo/lanzar.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 // The harness's reader of the simulated board's trace: a misread trace would pass or
 // fail every end-to-end test for the wrong reason.
-#include "tests/lector_traza.h"
+#include "apoyo/lector_traza.h"
 
 #include <gtest/gtest.h>
 

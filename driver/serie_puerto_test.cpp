@@ -6,9 +6,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "driver/serie_puerto.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
-#include "link/serie_puerto.h"
 
 namespace {
 

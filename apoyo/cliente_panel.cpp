@@ -1,4 +1,4 @@
-#include "tests/cliente_panel.h"
+#include "apoyo/cliente_panel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "tests/lector_traza.h"
+#include "apoyo/lector_traza.h"
 
 #include <cstdlib>
 #include <fstream>
