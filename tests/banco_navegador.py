@@ -4,6 +4,13 @@
 The world file round trip: the page writes the world that intvelko describes in its state as a
 world file; intvelko reads that file back to the same world.
 
+The session, intvelko waiting at its prompt on a world: a program typed with an error shows the
+message at its line, mended says so; EJECUTAR runs it as the terminal would (EJECUTANDO PROGRAMA
+and the trace on the terminal, the same lines in the page's trace), the marked line moves, PAUSA
+and PASO advance one statement, PARAR ends the run; GUARDAR writes the file, and asks before
+overwriting a file changed behind its back. Screenshots at four sizes, each laid out with nothing
+out of reach and the world the largest view.
+
 usage: banco_navegador.py INTVELKO BUILD_FOLDER"""
 
 import json
@@ -12,11 +19,16 @@ import os
 import re
 import sys
 import tempfile
+import time
 import urllib.request
 
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mundo_navegador import TerminalMundo, esperar  # noqa: E402
-from panel_navegador import PLAZO, navegador  # noqa: E402
+from mundo_navegador import esperar  # noqa: E402
+from panel_navegador import PLAZO, Terminal, navegador  # noqa: E402
+from terminal_pty import SECUENCIAS  # noqa: E402
 
 # Every element and every kind of sensor, with values other than the defaults.
 MUNDO = """# todo
@@ -67,7 +79,7 @@ class Banco:
         self.carpeta = carpeta
         with open(os.path.join(carpeta, "espera.vlk"), "w") as f:
             f.write(ESPERA)
-        self.term = TerminalMundo(programa, carpeta, "sim:panel,mundo=" + mundo, ["-com1", "espera.vlk"])
+        self.term = Terminal(programa, carpeta, "sim:panel,mundo=" + mundo, ["-com1", "espera.vlk"])
         self.driver = None
         try:
             self.direccion = self.term.esperar(
@@ -124,11 +136,237 @@ def ida_y_vuelta(programa, carpeta):
     assert diferencia is None, "the world read back differs: %s\nthe text:\n%s" % (diferencia, texto)
 
 
+SALA = "suelo 200 150\ninicio 50 75 0\nparachoques 1 delante\n"
+CON_ERROR = "SALIDA(1,ON);\nSALDA(2,ON);\n"
+BUCLE = "REPITE(0) {\n  SALIDA(1,ON);\n  ESPERA(3);\n  SALIDA(1,OFF);\n  ESPERA(3);\n}\n"
+
+
+def escribir_en_el_editor(driver, texto):
+    """Types `texto` into the editor in place of what it holds, as a user does."""
+    area = driver.find_element(By.CSS_SELECTOR, "#editor .CodeMirror textarea")
+    driver.execute_script("arguments[0].focus()", area)
+    area.send_keys(Keys.CONTROL, "a")
+    area.send_keys(Keys.DELETE)
+    # CodeMirror indents after a brace by itself: each line goes in without its own indent.
+    for linea in texto.split("\n"):
+        area.send_keys(linea.lstrip())
+        if linea is not texto.split("\n")[-1]:
+            area.send_keys(Keys.ENTER)
+    esperar("the editor holding the program",
+            lambda: driver.execute_script("return editor_programa.getValue()").replace(" ", "") == texto.replace(" ", ""))
+
+
+def pulsar(driver, id_):
+    b = driver.find_element(By.ID, id_)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", b)
+    esperar("%s enabled" % id_, lambda: b.is_enabled() and b.is_displayed())
+    b.click()
+
+
+def responder(driver, nombre=None):
+    """Answers the page's dialog: a name if it asks one, then its first choice."""
+    esperar("a dialog", lambda: driver.execute_script("return document.getElementById('dialogo').open"))
+    if nombre is not None:
+        campo = driver.find_element(By.ID, "dialogo-nombre")
+        campo.send_keys(Keys.CONTROL, "a")
+        campo.send_keys(nombre)
+    texto = driver.find_element(By.ID, "dialogo-texto").text
+    driver.find_element(By.ID, "dialogo-si").click()
+    esperar("the dialog closed", lambda: not driver.execute_script("return document.getElementById('dialogo').open"))
+    return texto
+
+
+def fase(driver):
+    return driver.find_element(By.ID, "programa").get_attribute("data-fase")
+
+
+def linea_marcada(driver):
+    return int(driver.find_element(By.ID, "programa").get_attribute("data-linea") or 0)
+
+
+def pantalla(term, desde=0):
+    """What the terminal shows after byte `desde`, without its colour sequences."""
+    return SECUENCIAS.sub(b"", term.crudo(desde)).decode("utf-8", "replace")
+
+
+def lineas_de_traza(texto):
+    return re.findall(r"Linea \d+: [^\r\n]*", texto)
+
+
+def comprobacion(driver, term):
+    """An error shows at its line in intvelko's words; mended, the page says it is right."""
+    escribir_en_el_editor(driver, CON_ERROR)
+    esperar("the error at line 2", lambda: driver.execute_script(
+        "const w = document.querySelector('#editor .con-error');"
+        "return w && w.querySelector('.CodeMirror-linenumber').textContent === '2' &&"
+        "       w.querySelector('.aviso-error') && w.querySelector('.aviso-error').textContent") or None)
+    aviso = driver.find_element(By.CSS_SELECTOR, "#editor .aviso-error").text
+    assert aviso.startswith("Error en linea 2"), aviso
+    assert driver.find_element(By.ID, "comprobacion").get_attribute("class") == "mal"
+    escribir_en_el_editor(driver, BUCLE)
+    esperar("the program said right", lambda: driver.find_element(By.ID, "comprobacion").get_attribute("class") == "bien")
+    assert not driver.find_elements(By.CSS_SELECTOR, "#editor .aviso-error")
+
+
+def ejecucion(driver, term, carpeta):
+    """EJECUTAR as the terminal's prompt would; the trace on both; the marked line; PAUSA,
+    PASO; PARAR."""
+    assert fase(driver) == "prompt"
+    desde = term.largo()
+    pulsar(driver, "programa-ejecutar")
+    responder(driver, "bucle")
+    term.esperar(r"EJECUTANDO PROGRAMA", desde)
+    term.esperar(r"Linea 4: SALIDA\(1,OFF\);", desde)
+    with open(os.path.join(carpeta, "bucle.vlk")) as f:
+        assert f.read().replace(" ", "") == BUCLE.replace(" ", ""), "EJECUTAR did not save the program first"
+    esperar("the run's phase", lambda: fase(driver) == "ejecutando")
+    assert driver.find_element(By.ID, "programa-ejecutar").get_attribute("disabled") is not None
+
+    # The marked line follows the run.
+    vistas = set()
+    esperar("the marked line moving over the loop", lambda: vistas.add(linea_marcada(driver)) or {2, 4} <= vistas)
+
+    # The page's trace: the terminal's lines, in the terminal's order.
+    esperar("the page's trace", lambda: len(lineas_de_traza(driver.find_element(By.ID, "traza").text)) >= 6)
+    pagina = lineas_de_traza(driver.find_element(By.ID, "traza").text)
+    terminal = lineas_de_traza(pantalla(term, desde))
+    assert pagina[:6] == terminal[:6], (pagina[:6], terminal[:6])
+    colores = driver.execute_script(
+        "return [...document.querySelectorAll('#traza div')].slice(-3).map(d => [...d.children].map(s => s.className))")
+    assert all(c and all(re.fullmatch(r"c\d+", x) for x in c) for c in colores), colores
+
+    # PAUSA holds the run; each PASO runs one statement and stops at the next of the loop
+    # (lines 2 to 5), a SALIDA's trace line on the terminal.
+    pulsar(driver, "programa-pausa")
+    esperar("the pause", lambda: fase(driver) == "pausa")
+    siguiente = {2: 3, 3: 4, 4: 5, 5: 2}
+    for _ in range(4):
+        antes = linea_marcada(driver)
+        assert antes in siguiente, "paused at line %d" % antes
+        desde_paso = term.largo()
+        pulsar(driver, "programa-paso")
+        esperar("PASO from line %d to line %d" % (antes, siguiente[antes]),
+                lambda: linea_marcada(driver) == siguiente[antes])
+        if antes in (2, 4):
+            term.esperar(r"Linea %d: SALIDA\(1,O(N|FF)\);" % antes, desde_paso)
+        esperar("paused again after PASO", lambda: fase(driver) == "pausa")
+    assert len(lineas_de_traza(pantalla(term, desde_paso))) <= 1, "PASO ran on: " + pantalla(term, desde_paso)
+    pulsar(driver, "programa-parar")
+    term.esperar(r"Programa interrumpido por usuario", desde)
+    term.esperar(r"Programa a ejecutar\?", term.largo() - 200)
+    esperar("the prompt again", lambda: fase(driver) == "prompt")
+    esperar("the mark gone", lambda: linea_marcada(driver) == 0)
+
+
+def guardado(driver, carpeta):
+    """GUARDAR writes the file back; a file changed behind the page's back is not
+    overwritten without a question."""
+    escribir_en_el_editor(driver, BUCLE.replace("ESPERA(3)", "ESPERA(5)"))
+    pulsar(driver, "programa-guardar")
+    ruta = os.path.join(carpeta, "bucle.vlk")
+    esperar("the file written", lambda: "ESPERA(5)" in open(ruta).read())
+    with open(ruta, "w") as f:
+        f.write("SALIDA(8,ON);\n")  # as another tab or an editor would
+    escribir_en_el_editor(driver, BUCLE.replace("ESPERA(3)", "ESPERA(7)"))
+    pulsar(driver, "programa-guardar")
+    pregunta = responder(driver)
+    assert "cambiado" in pregunta, pregunta
+    esperar("the file overwritten once asked", lambda: "ESPERA(7)" in open(ruta).read())
+
+
+FUERA = """
+    const ancho = document.documentElement.scrollWidth, alto = document.documentElement.scrollHeight;
+    const fuera = [];
+    // What shows of a box: the part inside every ancestor that clips (the editor's scroller
+    // reaches past its frame, hidden).
+    const visible = (e) => {
+        const c = e.getBoundingClientRect();
+        let [l, t, r, b] = [c.left, c.top, c.right, c.bottom];
+        for (let a = e.parentElement; a && a !== document.body; a = a.parentElement)
+            if (getComputedStyle(a).overflow !== 'visible') {
+                const k = a.getBoundingClientRect();
+                [l, t, r, b] = [Math.max(l, k.left), Math.max(t, k.top), Math.min(r, k.right), Math.min(b, k.bottom)];
+            }
+        return { left: l, top: t, right: r, bottom: b, width: r - l, height: b - t };
+    };
+    for (const e of document.querySelectorAll('#placa *, #vista-mundo *, #programa *')) {
+        const c = visible(e);
+        // The editor's own input field is a hidden 1-pixel box that follows the caret.
+        if (c.width <= 0 || c.height <= 0 || e.matches('.CodeMirror textarea')) continue;
+        const x0 = c.left + scrollX, y0 = c.top + scrollY, x1 = c.right + scrollX, y1 = c.bottom + scrollY;
+        if (x0 < -0.5 || y0 < -0.5 || x1 > ancho + 0.5 || y1 > alto + 0.5)
+            fuera.push([e.id || e.className.baseVal || e.className || e.tagName, Math.round(x0), Math.round(y0)]);
+    }
+    const area = (id) => { const c = document.getElementById(id).getBoundingClientRect(); return c.width * c.height; };
+    return { fuera: fuera.slice(0, 5), mapa: area('mapa'), placa: area('placa'), editor: area('editor'),
+             letra: Math.min(...[...document.querySelectorAll('#placa .rotulo, #placa .palabra, #programa .CodeMirror-line')]
+                 .filter(e => e.getClientRects().length).map(e => parseFloat(getComputedStyle(e).fontSize) || 99)) };"""
+
+
+def disposicion(driver, salida):
+    """At each size, nothing out of reach, the text readable, and with a world the world the
+    largest view; the folded board opens on a click and folds again."""
+    for ancho, alto in ((1366, 900), (1024, 768), (800, 1000), (400, 800)):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": ancho, "height": alto, "deviceScaleFactor": 1, "mobile": False})
+        esperar("a %d px viewport" % ancho, lambda: driver.execute_script("return innerWidth") == ancho)
+        driver.execute_script("scrollTo(0, 0)")
+        time.sleep(0.3)  # the layout and the editor settle for the picture
+        r = driver.execute_script(FUERA)
+        assert not r["fuera"], "at %dx%d out of reach: %r" % (ancho, alto, r["fuera"])
+        # In a phone's width every view is as wide as the window, one under another.
+        assert ancho < 800 or r["mapa"] > r["placa"] and r["mapa"] > r["editor"], \
+            "at %dx%d the world is not the largest: %r" % (ancho, alto, r)
+        assert r["letra"] >= 12, "at %dx%d a text of %.1f px" % (ancho, alto, r["letra"])
+        driver.save_screenshot(os.path.join(salida, "banco_%dx%d.png" % (ancho, alto)))
+    placa = driver.find_element(By.ID, "placa")
+    assert "plegada" in placa.get_attribute("class")
+    pulsar(driver, "placa-plegar")
+    esperar("the board opened", lambda: "plegada" not in placa.get_attribute("class"))
+    assert driver.find_element(By.ID, "zona-alimentacion").is_displayed()
+    pulsar(driver, "placa-plegar")
+    esperar("the board folded", lambda: "plegada" in placa.get_attribute("class"))
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1366, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+
+
+def sesion(programa, carpeta, salida):
+    """intvelko at its prompt on a world of its own, the page on it."""
+    entorno = os.path.join(carpeta, "sesion")
+    os.mkdir(entorno)
+    with open(os.path.join(entorno, "sala.mundo"), "w") as f:
+        f.write(SALA)
+    term = Terminal(programa, entorno, "sim:panel,mundo=sala.mundo", ["-com1"])
+    driver = None
+    try:
+        direccion = term.esperar(r"Panel de la placa: (http://127\.0\.0\.1:\d+/\?t=[0-9a-f]{32})\r?\n").group(1)
+        term.esperar(r"Programa a ejecutar\?")
+        driver = navegador(os.path.join(carpeta, "perfil-sesion"))
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1366, "height": 900, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(direccion)
+        esperar("the program pane", lambda: driver.find_element(By.ID, "programa").is_displayed())
+        esperar("the prompt", lambda: fase(driver) == "prompt")
+        disposicion(driver, salida)
+        comprobacion(driver, term)
+        ejecucion(driver, term, entorno)
+        guardado(driver, entorno)
+        term.escribir("\r")
+        estado = term.terminar(PLAZO)
+        assert estado == 0, "intvelko did not end with status 0: %r" % estado
+    finally:
+        if driver:
+            driver.quit()
+        term.cerrar()
+
+
 def main():
-    programa = os.path.abspath(sys.argv[1])
+    programa, salida = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     with tempfile.TemporaryDirectory() as carpeta:
         ida_y_vuelta(programa, carpeta)
-    print("workbench in the browser: the world written as a file and read back the same")
+        sesion(programa, carpeta, salida)
+    print("workbench in the browser: the world written as a file and read back the same; a program checked, run, "
+          "paused, stepped, stopped and saved from the page; laid out at four sizes")
 
 
 if __name__ == "__main__":

@@ -24,18 +24,8 @@
 
 
 placa_pty::placa_pty() {
-  int m = posix_openpt(O_RDWR | O_NOCTTY);
-  if (m < 0) return;
-  // The program must not inherit the master: closing it here has to hang up the slave.
-  fcntl(m, F_SETFD, FD_CLOEXEC);
-  char nombre[PATH_MAX];
-  if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, nombre, sizeof nombre) != 0) {
-    close(m);
-    return;
-  }
-  fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
-  maestro_ = m;
-  ruta_ = nombre;
+  if (!par_.listo()) return;
+  fcntl(par_.maestro(), F_SETFL, fcntl(par_.maestro(), F_GETFL) | O_NONBLOCK);
   parar_ = eventfd(0, EFD_CLOEXEC);
 }
 
@@ -56,10 +46,7 @@ void placa_pty::desconectar() {
     }
     hilo_.join();
   }
-  if (maestro_ >= 0) {
-    close(maestro_);
-    maestro_ = -1;
-  }
+  par_.cerrar_maestro();
 }
 
 bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) const {
@@ -73,7 +60,7 @@ bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) 
 
 int placa_pty::pendientes() const {
   int n = 0;
-  if (maestro_ < 0 || ioctl(maestro_, FIONREAD, &n) < 0) return -1;
+  if (par_.maestro() < 0 || ioctl(par_.maestro(), FIONREAD, &n) < 0) return -1;
   return n;
 }
 
@@ -84,7 +71,7 @@ void placa_pty::servir() {
   std::uint8_t cab[4] = {};
   unsigned quedan = 0;
   auto responder = [this](const std::uint8_t* b, std::size_t n) {
-    while (write(maestro_, b, n) < 0 && errno == EINTR) {
+    while (write(par_.maestro(), b, n) < 0 && errno == EINTR) {
     }
   };
   // Bytes held back to go out at a later moment, while the commands in between are served.
@@ -104,7 +91,7 @@ void placa_pty::servir() {
       responder(j, sizeof j);
       continue;
     }
-    pollfd p[2] = {{maestro_, POLLIN, 0}, {parar_, POLLIN, 0}};
+    pollfd p[2] = {{par_.maestro(), POLLIN, 0}, {parar_, POLLIN, 0}};
     int espera = 50;
     if (!diferidos.empty()) {
       auto falta = std::chrono::ceil<std::chrono::milliseconds>(cuando_diferidos - std::chrono::steady_clock::now());
@@ -119,7 +106,7 @@ void placa_pty::servir() {
       continue;
     }
     std::uint8_t buf[256];
-    ssize_t n = read(maestro_, buf, sizeof buf);
+    ssize_t n = read(par_.maestro(), buf, sizeof buf);
     if (n <= 0) {
       if (n < 0 && errno != EAGAIN && errno != EINTR) usleep(10000);
       continue;
@@ -243,6 +230,7 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
   std::vector<std::string> entorno = entorno_programa(o.com, false);
   std::vector<char*> envp = punteros(entorno);
   std::string dir = carpeta.string();
+  const std::string programa = o.programa.empty() ? std::string(INTVELKO_BIN) : o.programa;
 
   int hacia_hijo[2] = {-1, -1};
   int desde_hijo[2];
@@ -263,7 +251,7 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
     if (o.grupo && (setgroups(0, nullptr) != 0 || setgid(*o.grupo) != 0)) _exit(124);
     if (o.usuario && setuid(*o.usuario) != 0) _exit(124);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(INTVELKO_BIN, argv.data(), envp.data());
+    execve(programa.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (nulo >= 0) close(nulo);
@@ -273,6 +261,45 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
   extremo_ = desde_hijo[0];
   fcntl(extremo_, F_SETFL, fcntl(extremo_, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+namespace {
+
+// Whether `usuario` can enter `carpeta` and run `programa`: the errno of the first
+// step that fails, from a child that has become that user; 0 when both work.
+int alcance_del_usuario(const std::string& carpeta, const std::string& programa, uid_t usuario, gid_t grupo) {
+  pid_t pid = fork();
+  if (pid < 0) return errno;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(grupo) != 0 || setuid(usuario) != 0) _exit(errno & 0x7F);
+    if (chdir(carpeta.c_str()) != 0 || access(programa.c_str(), X_OK) != 0) _exit(errno & 0x7F);
+    _exit(0);
+  }
+  int estado = 0;
+  while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : ECHILD;
+}
+
+}  // namespace
+
+std::string copia_para_usuario(const std::filesystem::path& carpeta, uid_t usuario, gid_t grupo,
+                               std::string& programa) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path copia = carpeta / "intvelko";
+  fs::copy_file(INTVELKO_BIN, copia, fs::copy_options::overwrite_existing, ec);
+  if (ec) return "cannot copy " + std::string(INTVELKO_BIN) + ": " + ec.message();
+  const auto abierta = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                       fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(copia, abierta, ec);
+  if (!ec) fs::permissions(carpeta, abierta, ec);
+  if (ec) return "cannot open " + carpeta.string() + " to other users: " + ec.message();
+  if (int e = alcance_del_usuario(carpeta.string(), copia.string(), usuario, grupo))
+    return "user " + std::to_string(usuario) + " cannot run " + copia.string() + ": " + std::strerror(e) +
+           " (a folder above it is closed to other users)";
+  programa = copia.string();
+  return {};
 }
 
 void proceso_sin_terminal::escribir(std::string_view texto) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoyo/par_pty.h"
 #include "tests/terminal.h"
 
 // A pseudo-terminal pair: the program opens the slave as its serial device, and the
@@ -34,8 +35,8 @@ class placa_pty {
   placa_pty(const placa_pty&) = delete;
   placa_pty& operator=(const placa_pty&) = delete;
 
-  bool lista() const { return maestro_ >= 0 && !ruta_.empty(); }
-  const std::string& ruta() const { return ruta_; }
+  bool lista() const { return par_.listo() && par_.maestro() >= 0; }
+  const std::string& ruta() const { return par_.ruta_esclavo(); }
 
   // Starts answering from a thread of its own.
   void empezar();
@@ -70,9 +71,8 @@ class placa_pty {
  private:
   void servir();
 
-  int maestro_ = -1;
+  par_pty par_;
   int parar_ = -1;  // eventfd that wakes the thread to stop
-  std::string ruta_;
   std::thread hilo_;
   std::atomic<unsigned> consultas_{0};
   std::atomic<unsigned> escrituras_{0};
@@ -111,7 +111,16 @@ struct opciones_sin_terminal {
   // Run as this user and group (after dropping every supplementary group); nothing keeps the caller's.
   std::optional<uid_t> usuario;
   std::optional<gid_t> grupo;
+  // The program to run; empty: the one built.
+  std::string programa;
 };
+
+// For a run as another user, who may not reach the build folder (a clone in a folder
+// of mode 0700): a copy of the built program in `carpeta`, which is opened to everyone
+// for reading and entering. Gives the copy's path in `programa` and an empty string, or
+// why that user cannot run it there.
+std::string copia_para_usuario(const std::filesystem::path& carpeta, uid_t usuario, gid_t grupo,
+                               std::string& programa);
 
 // The program with standard input a pipe the test writes (or /dev/null) and standard
 // output and error a pipe the test reads: no terminal anywhere.
