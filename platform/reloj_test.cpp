@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,92 @@ TEST(Reloj, UnRetardoDuraAlMenosLoPedido) {
       EXPECT_LT(us, 1000 * static_cast<long long>(ms) + 200000);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A clock of its own, as a line installs one: time moves only in its waits, up to
+// where each wait asks, and it notes what the program told it.
+struct reloj_falso final : clase_reloj {
+  tiempo_ns t = 0;
+  int esperas = 0, personas = 0, bloqueos = 0;
+  std::vector<int> teclas;
+  bool fin = false;
+  tiempo_ns ahora() override { return t; }
+  void esperar(std::unique_lock<std::mutex>* lk, tiempo_ns hasta) override {
+    // The caller's lock comes held; the clock lets it go while time runs.
+    if (lk) {
+      EXPECT_TRUE(lk->owns_lock());
+      lk->unlock();
+    }
+    ++esperas;
+    if (hasta != tiempo_nunca) t = std::max(t, hasta);
+    if (lk) lk->lock();
+  }
+  void persona(bool esperando, bool bloqueado) override {
+    personas += esperando ? 1 : -1;
+    if (bloqueado) bloqueos += esperando ? 1 : -1;
+  }
+  void tecla(int c) override { teclas.push_back(c); }
+  bool agotado() override { return fin; }
+};
+
+struct instalado {
+  reloj_falso r;
+  instalado() { reloj_instalar(&r); }
+  ~instalado() { reloj_instalar(nullptr); }
+};
+
+// Every wait of the program goes through the installed clock, and the tick count and
+// its moments are that clock's; nothing passes on the wall meanwhile.
+TEST(RelojInstalado, LasEsperasYLosTicksSonDelRelojInstalado) {
+  instalado i;
+  const auto pared0 = reloj::now();
+  retardo_ms(100);
+  EXPECT_EQ(i.r.t, 100'000'000);
+  EXPECT_EQ(i.r.esperas, 1) << "a delay is one wait to its end";
+  retardo_ms(5000);
+  EXPECT_EQ(i.r.t, 5'100'000'000);
+  EXPECT_LT(reloj::now() - pared0, std::chrono::seconds(1)) << "the waits took wall time";
+  EXPECT_EQ(ticks(), 92);  // 5.1 s of 54.925 ms ticks
+  EXPECT_NEAR(static_cast<double>(instante_tick(93)), 93 * 54925.4e3, 1e3);
+  i.r.t = instante_tick(93) - 1;
+  EXPECT_EQ(ticks(), 92);
+  i.r.t = instante_tick(93);
+  EXPECT_EQ(ticks(), 93);
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::unique_lock lk(m);
+  reloj_esperar(lk, cv, i.r.t + 1000);
+  EXPECT_TRUE(lk.owns_lock());
+  EXPECT_EQ(i.r.t, instante_tick(93) + 1000);
+
+  EXPECT_FALSE(reloj_agotado());
+  i.r.fin = true;
+  EXPECT_TRUE(reloj_agotado());
+  {
+    reloj_lectura_persona quien;
+    EXPECT_EQ(i.r.personas, 1);
+    EXPECT_EQ(i.r.bloqueos, 1);
+  }
+  EXPECT_EQ(i.r.personas, 0);
+  EXPECT_EQ(i.r.bloqueos, 0);
+  reloj_tecla(' ');
+  EXPECT_EQ(i.r.teclas, std::vector<int>{' '});
+}
+
+// Back on the wall clock once the line's clock goes: nothing is allotted, a delay lasts
+// on the wall.
+TEST(RelojInstalado, SinRelojInstaladoVuelveLaPared) {
+  { instalado i; }
+  EXPECT_FALSE(reloj_agotado());
+  const auto t0 = reloj::now();
+  retardo_ms(30);
+  EXPECT_GE(reloj::now() - t0, std::chrono::milliseconds(30));
+  EXPECT_LE(reloj_ahora() - pared_ns(), 0);
 }
 
 }  // namespace
