@@ -317,6 +317,18 @@ class Sesiones(unittest.TestCase):
             # Without the token the page is refused.
             with self.assertRaises(urllib.error.HTTPError):
                 urllib.request.urlopen(direccion.split("?")[0], timeout=20)
+            # The session's routes: the check with intvelko's front end and the working folder's files.
+            base, clave = direccion.split("/?")
+            with open(os.path.join(self.dir, "luz.vlk"), "w") as f:
+                f.write("SALIDA(1,ON);\n")
+            peticion = urllib.request.Request(
+                base + "/comprobar?" + clave, data=json.dumps({"texto": "SALIDA(1,ON);\nSALIDA(9,ON);\n"}).encode(),
+                headers={"Content-Type": "application/json", "Origin": base}, method="POST")
+            with urllib.request.urlopen(peticion, timeout=20) as resp:
+                self.assertEqual(json.loads(resp.read()), {
+                    "ok": False, "linea": 2, "mensaje": "Error en linea 2!! Sentencia SALIDA: Numero de salida incorrecta"})
+            with urllib.request.urlopen(base + "/ficheros?" + clave, timeout=20) as resp:
+                self.assertIn({"nombre": "luz.vlk", "carpeta": "trabajo", "tipo": "vlk"}, json.loads(resp.read())["ficheros"])
             p.stdin.write(b"\n")
             p.stdin.close()
             self.assertEqual(p.wait(timeout=60), 0)
