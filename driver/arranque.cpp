@@ -8,6 +8,7 @@
 #include "link/bootstrp.h"
 #include "link/qmclient.h"
 #include "link/serie.h"
+#include "driver/serie_puerto.h"
 #include "platform/consola.h"
 #include "platform/reloj.h"
 #include "platform/tipos.h"
@@ -33,7 +34,12 @@ int inicializar_velko() {
   retardo_ms(100);
   // A 68HC11 in bootstrap mode announces itself with a BREAK.
   if (!ok_break()) {
-    consola_printf("Tarjeta VELKO no detectada en com%u\n\r", static_cast<unsigned>(puertopc));
+    // A simulated board refused for its options is not missing hardware.
+    if (placa_simulada_rechazada())
+      consola_printf("La tarjeta simulada no ha podido arrancar en com%u por sus opciones\n\r",
+                     static_cast<unsigned>(puertopc));
+    else
+      consola_printf("Tarjeta VELKO no detectada en com%u\n\r", static_cast<unsigned>(puertopc));
     return 0;
   }
   color(10);

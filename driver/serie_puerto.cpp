@@ -21,6 +21,9 @@ std::string ajuste_puerto(int n) {
 // `sim` or `sim:OPTIONS` is the simulated board, anything else a serial device.
 bool es_sim(const std::string& ajuste) { return ajuste == "sim" || ajuste.rfind("sim:", 0) == 0; }
 
+// Whether the open port is a simulated board that its options kept from starting.
+bool sim_rechazada = false;
+
 // A line that cannot be opened leaves a silent one: the program goes on and board
 // start-up finds no board.
 std::unique_ptr<linea> crear_linea(int n) {
@@ -28,11 +31,14 @@ std::unique_ptr<linea> crear_linea(int n) {
   std::string error;
   std::string aviso;
   std::unique_ptr<linea> l;
-  if (es_sim(ajuste))
+  sim_rechazada = false;
+  if (es_sim(ajuste)) {
     l = abrir_linea_sim(ajuste.size() > 3 ? ajuste.substr(4) : std::string(), imagen_servidor.data(), serie(), error,
                         &aviso, true);
-  else
+    sim_rechazada = l == nullptr;
+  } else {
     l = abrir_linea_serie(ajuste, serie(), error);
+  }
   if (!l) consola_printf("%s\n\r", error.c_str());
   if (!aviso.empty()) consola_printf("%s\n\r", aviso.c_str());
   return l;
@@ -49,6 +55,8 @@ bool abrir_puerto_serie_comprobado(std::int16_t puerto) {
   serie_instalar(std::move(l));
   return abierta;
 }
+
+bool placa_simulada_rechazada() { return sim_rechazada; }
 
 bool puerto_simulado(std::int16_t puerto) {
   return es_sim(ajuste_puerto(puerto >= 1 && puerto <= 4 ? puerto : 1));

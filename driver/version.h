@@ -8,7 +8,7 @@
 
 inline void imprimir_version(const char* programa) {
   std::printf("%s (intvelko) %s\n"
-              "Copyright (c) 2026 the intvelko developers\n"
+              "Copyright (c) 2026 los autores de intvelko\n"
               "Licencia MIT: es software libre; véase /usr/share/doc/intvelko/copyright.\n",
               programa, version_paquete);
 }

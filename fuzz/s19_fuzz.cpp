@@ -6,15 +6,38 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "s19/s19.h"
 #include "s19/s19_herramientas.h"
 #include "s19/s19util.h"
 
+namespace {
+
+char ruta[64];
+
+void borrar_fichero() { unlink(ruta); }
+
+// The file the reader opens by name: in memory (tmpfs), made once and kept open, so
+// that each input costs a truncation and a write, not a file made on disk.
+int fichero_en_memoria() {
+  static int fd = -1;
+  if (fd >= 0) return fd;
+  for (const char* carpeta : {"/dev/shm", "/tmp"}) {
+    std::snprintf(ruta, sizeof ruta, "%s/intvelko_fuzz_%d.s19", carpeta, static_cast<int>(getpid()));
+    fd = open(ruta, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) break;
+  }
+  if (fd < 0) std::abort();
+  std::atexit(borrar_fichero);
+  return fd;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
-  static char ruta[64];
-  if (ruta[0] == '\0') std::snprintf(ruta, sizeof ruta, "/tmp/intvelko_fuzz_%d.s19", static_cast<int>(getpid()));
+  const int fd = fichero_en_memoria();
   if (n == 0) return 0;
   int modo = datos[0] & 1;
   std::string texto(reinterpret_cast<const char*>(datos + 1), n - 1);
@@ -31,10 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     if (adaptado.size() > texto.size() * 2) std::abort();  // at most a CR before each LF
     texto = std::move(adaptado);
   }
-  FILE* f = std::fopen(ruta, "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(texto.data(), 1, texto.size(), f);
-  std::fclose(f);
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, texto.data(), texto.size(), 0) != static_cast<ssize_t>(texto.size()))
+    std::abort();
 
   char nombre[sizeof ruta + 4];
   std::strcpy(nombre, ruta);

@@ -233,11 +233,13 @@ TEST_P(apertura, UnaLineaConElMotivoYLuegoSinPlaca) {
   o.argumentos = {"-com1"};
   o.com[0] = ruta;
   if (c.sin_privilegios && geteuid() == 0) {
-    // Root opens what the mode refuses and ignores an exclusive terminal: an ordinary user does not.
+    // Root opens what the mode refuses and ignores an exclusive terminal: an ordinary user
+    // does not. That user runs a copy of the program in the test's folder, since the build
+    // folder may lie where only root can go.
     o.usuario = usuario_comun;
     o.grupo = usuario_comun;
-    std::filesystem::permissions(carpeta.ruta(), std::filesystem::perms::all & ~std::filesystem::perms::group_write &
-                                                     ~std::filesystem::perms::others_write);
+    std::string motivo = copia_para_usuario(carpeta.ruta(), usuario_comun, usuario_comun, o.programa);
+    if (!motivo.empty()) GTEST_SKIP() << motivo;
   }
   proceso_sin_terminal prog;
   ASSERT_TRUE(prog.arrancar(o, carpeta.ruta()));
@@ -283,7 +285,9 @@ void PrintTo(const caso_ajuste_sim& c, std::ostream* os) { *os << c.nombre; }
 class ajuste_sim : public ::testing::TestWithParam<caso_ajuste_sim> {};
 
 // A simulated board set up wrongly is refused when the line opens: one line, nothing
-// of the board starts (not even its trace), and the program goes on without a board.
+// of the board starts (not even its trace), and the program goes on without a board,
+// saying that the board's options kept it from starting rather than that no board
+// was found.
 TEST_P(ajuste_sim, SeRechazaYNadaArranca) {
   const caso_ajuste_sim& c = GetParam();
   carpeta_temporal carpeta;
@@ -302,12 +306,13 @@ TEST_P(ajuste_sim, SeRechazaYNadaArranca) {
   std::string mensaje = c.mensaje;
   if (std::size_t k = mensaje.find("{}"); k != std::string::npos) mensaje.replace(k, 2, carpeta.ruta().string());
   ASSERT_TRUE(prog.esperar("\n" + mensaje)) << prog.salida();
-  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + texto_no_detectada + "\n\r" + texto_prompt)) << prog.salida();
+  ASSERT_TRUE(prog.esperar(std::string("\n\rPUERTO: COM1\n\n\r") + texto_sim_rechazada + "\n\r" + texto_prompt)) << prog.salida();
   prog.cerrar_entrada();
   auto estado = prog.esperar_fin();
   ASSERT_TRUE(estado.has_value()) << prog.salida();
   EXPECT_EQ(*estado, 0);
   EXPECT_EQ(veces(prog.salida(), "sim: "), 1u) << prog.salida();
+  EXPECT_EQ(prog.salida().find("no detectada"), std::string::npos) << prog.salida();
   EXPECT_FALSE(std::filesystem::exists(traza)) << "the board started its trace";
 }
 

@@ -243,6 +243,7 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
   std::vector<std::string> entorno = entorno_programa(o.com, false);
   std::vector<char*> envp = punteros(entorno);
   std::string dir = carpeta.string();
+  const std::string programa = o.programa.empty() ? std::string(INTVELKO_BIN) : o.programa;
 
   int hacia_hijo[2] = {-1, -1};
   int desde_hijo[2];
@@ -263,7 +264,7 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
     if (o.grupo && (setgroups(0, nullptr) != 0 || setgid(*o.grupo) != 0)) _exit(124);
     if (o.usuario && setuid(*o.usuario) != 0) _exit(124);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(INTVELKO_BIN, argv.data(), envp.data());
+    execve(programa.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   if (nulo >= 0) close(nulo);
@@ -273,6 +274,45 @@ bool proceso_sin_terminal::arrancar(const opciones_sin_terminal& o, const std::f
   extremo_ = desde_hijo[0];
   fcntl(extremo_, F_SETFL, fcntl(extremo_, F_GETFL) | O_NONBLOCK);
   return true;
+}
+
+namespace {
+
+// Whether `usuario` can enter `carpeta` and run `programa`: the errno of the first
+// step that fails, from a child that has become that user; 0 when both work.
+int alcance_del_usuario(const std::string& carpeta, const std::string& programa, uid_t usuario, gid_t grupo) {
+  pid_t pid = fork();
+  if (pid < 0) return errno;
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(grupo) != 0 || setuid(usuario) != 0) _exit(errno & 0x7F);
+    if (chdir(carpeta.c_str()) != 0 || access(programa.c_str(), X_OK) != 0) _exit(errno & 0x7F);
+    _exit(0);
+  }
+  int estado = 0;
+  while (waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : ECHILD;
+}
+
+}  // namespace
+
+std::string copia_para_usuario(const std::filesystem::path& carpeta, uid_t usuario, gid_t grupo,
+                               std::string& programa) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path copia = carpeta / "intvelko";
+  fs::copy_file(INTVELKO_BIN, copia, fs::copy_options::overwrite_existing, ec);
+  if (ec) return "cannot copy " + std::string(INTVELKO_BIN) + ": " + ec.message();
+  const auto abierta = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                       fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(copia, abierta, ec);
+  if (!ec) fs::permissions(carpeta, abierta, ec);
+  if (ec) return "cannot open " + carpeta.string() + " to other users: " + ec.message();
+  if (int e = alcance_del_usuario(carpeta.string(), copia.string(), usuario, grupo))
+    return "user " + std::to_string(usuario) + " cannot run " + copia.string() + ": " + std::strerror(e) +
+           " (a folder above it is closed to other users)";
+  programa = copia.string();
+  return {};
 }
 
 void proceso_sin_terminal::escribir(std::string_view texto) {

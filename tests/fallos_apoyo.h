@@ -111,7 +111,16 @@ struct opciones_sin_terminal {
   // Run as this user and group (after dropping every supplementary group); nothing keeps the caller's.
   std::optional<uid_t> usuario;
   std::optional<gid_t> grupo;
+  // The program to run; empty: the one built.
+  std::string programa;
 };
+
+// For a run as another user, who may not reach the build folder (a clone in a folder
+// of mode 0700): a copy of the built program in `carpeta`, which is opened to everyone
+// for reading and entering. Gives the copy's path in `programa` and an empty string, or
+// why that user cannot run it there.
+std::string copia_para_usuario(const std::filesystem::path& carpeta, uid_t usuario, gid_t grupo,
+                               std::string& programa);
 
 // The program with standard input a pipe the test writes (or /dev/null) and standard
 // output and error a pipe the test reads: no terminal anywhere.

@@ -146,8 +146,25 @@ class control_z : public prueba_velko, public ::testing::WithParamInterface<caso
 
 bool en_modo_de_teclas(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool bajo_tsan = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool bajo_tsan = true;
+#else
+constexpr bool bajo_tsan = false;
+#endif
+#else
+constexpr bool bajo_tsan = false;
+#endif
+
 TEST_P(control_z, SeDetieneSinLaTerminalYLaRecobraAlSeguir) {
   const caso_control_z& c = GetParam();
+  // The thread sanitizer's runtime takes every signal itself and hands it on only when
+  // the thread next enters a call it intercepts; at the prompt the program is blocked in
+  // a read, so a Control-Z is handed on late or not at all: no race of the program's.
+  if (bajo_tsan && c.cuando == fase_parada::prompt)
+    GTEST_SKIP() << "under the thread sanitizer a stop signal at the blocking prompt read is deferred";
   if (c.cuando == fase_parada::corrida)
     arrancar_como_trabajo("REPITE(0) {\nSALIDA(1,ON);\nESPERA(1);\n}\n", {"-com1", "prog.vlk"});
   else

@@ -23,6 +23,8 @@ constexpr const char* texto_fin = "\n\rFin del programa\n\n\r";
 
 // What the start-up prints when it finds no board, or when the server download fails.
 constexpr const char* texto_no_detectada = "Tarjeta VELKO no detectada en com1\n\r";
+// What it prints when the simulated board on COM1 was refused for its options.
+constexpr const char* texto_sim_rechazada = "La tarjeta simulada no ha podido arrancar en com1 por sus opciones\n\r";
 inline const std::string texto_fallo_carga = "\n\rError en inicializacion de la tarjeta\n\r";
 
 // `s` written `veces` times: the progress bar is made of repeated characters.

@@ -326,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         linea_de_ordenes{"Ayuda", {"--help"}, 0, "Sintaxis: velkocarga puerto [--no-arrancar] [--segundos N] programa.s19\n\n"},
         linea_de_ordenes{"AyudaCorta", {"-com1", "-h"}, 0, "Sintaxis: velkocarga puerto"},
-        linea_de_ordenes{"Version", {"--version"}, 0, "velkocarga (intvelko) 1.0\n"},
+        // The same authors as intvelko's banner names.
+        linea_de_ordenes{"Version", {"--version"}, 0, "velkocarga (intvelko) 1.0\nCopyright (c) 2026 los autores de intvelko\n"},
         linea_de_ordenes{"SinPuerto", {"a.s19"}, 2, "No se ha especificado puerto"},
         linea_de_ordenes{"SinPrograma", {"-com1"}, 2, "No se ha especificado programa"},
         linea_de_ordenes{"PuertoDesconocido", {"-com5", "a.s19"}, 2, "Parámetro desconocido: -com5"},

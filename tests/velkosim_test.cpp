@@ -160,7 +160,7 @@ TEST_F(Velkosim, AyudaVersionYValoresTrasIgual) {
   }
   resultado r = velkosim({"--version"});
   EXPECT_EQ(r.estado, 0);
-  EXPECT_TRUE(r.salida.starts_with("velkosim (intvelko) 1.0\n")) << r.salida;
+  EXPECT_TRUE(r.salida.starts_with("velkosim (intvelko) 1.0\nCopyright (c) 2026 los autores de intvelko\n")) << r.salida;
   EXPECT_EQ(r.errores, "");
   ensamblar(programa);
   r = velkosim({"--bin=" + bin(), "--at=0xC000", "--steps=2", "--trace"});
