@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 
+#include "apoyo/par_pty.h"
 #include "driver/serie_puerto.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
@@ -43,16 +42,15 @@ TEST_F(SeriePuerto, AnUnopenableDeviceGivesOneLineAndASilentLine) {
 // As cmd leaves a value: `set INTVELKO_COM3="/dev/pts/N" ` opens that device, and
 // `set INTVELKO_COM2=sim ` is the simulated board.
 TEST_F(SeriePuerto, ElValorSinBlancosNiComillasAlrededor) {
-  int maestro = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(maestro, 0);
-  ASSERT_EQ(grantpt(maestro), 0);
-  ASSERT_EQ(unlockpt(maestro), 0);
-  setenv("INTVELKO_COM3", (std::string(" \"") + ptsname(maestro) + "\" ").c_str(), 1);
-  testing::internal::CaptureStdout();
-  EXPECT_TRUE(abrir_puerto_serie_comprobado(3));
-  cerrar_puerto_serie();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  close(maestro);
+  {
+    par_pty pty;
+    ASSERT_TRUE(pty.listo());
+    setenv("INTVELKO_COM3", (" \"" + pty.ruta_esclavo() + "\" ").c_str(), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(abrir_puerto_serie_comprobado(3));
+    cerrar_puerto_serie();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
 
   for (const char* valor : {"sim ", "\"sim\"", " \"sim:cargada\"\t"}) {
     SCOPED_TRACE(valor);
@@ -62,19 +60,17 @@ TEST_F(SeriePuerto, ElValorSinBlancosNiComillasAlrededor) {
 }
 
 TEST_F(SeriePuerto, ThePortNumberPicksItsVariable) {
-  int maestro = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(maestro, 0);
-  ASSERT_EQ(grantpt(maestro), 0);
-  ASSERT_EQ(unlockpt(maestro), 0);
-  setenv("INTVELKO_COM3", ptsname(maestro), 1);
+  par_pty pty;
+  ASSERT_TRUE(pty.listo());
+  setenv("INTVELKO_COM3", pty.ruta_esclavo().c_str(), 1);
 
   testing::internal::CaptureStdout();
   abrir_puerto_serie(3);
   baudios(7680);
   baudios(9600);
   EXPECT_EQ(serie_puerto_actual(), 0x3E8);
-  const unsigned char entrada[] = {0x4A, 0xFF, 0x00};
-  ASSERT_EQ(write(maestro, entrada, sizeof entrada), 3);
+  const std::string entrada("\x4A\xFF\x00", 3);
+  ASSERT_TRUE(pty.escribir(entrada));
   for (unsigned char esperado : entrada) {
     std::int16_t to = 1;
     EXPECT_EQ(static_cast<unsigned char>(leer_car_plazo(36, &to)), esperado);
@@ -82,22 +78,11 @@ TEST_F(SeriePuerto, ThePortNumberPicksItsVariable) {
   }
   enviar_car(static_cast<char>(0xFF));
   enviar_car('D');
-  unsigned char salida[2] = {};
-  std::size_t leidos = 0;
-  for (int i = 0; i < 50 && leidos < 2; ++i) {
-    pollfd p{maestro, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) continue;
-    ssize_t k = read(maestro, salida + leidos, 2 - leidos);
-    if (k > 0) leidos += static_cast<std::size_t>(k);
-  }
-  EXPECT_EQ(leidos, 2u);
-  EXPECT_EQ(salida[0], 0xFF);
-  EXPECT_EQ(salida[1], 'D');
+  EXPECT_EQ(pty.leer(2), "\xFF" "D");
   cerrar_puerto_serie();
   abrir_puerto_serie(3);  // closing released the device
   cerrar_puerto_serie();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  close(maestro);
 }
 
 }  // namespace

@@ -2,11 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "lang/reserva.h"
 
 // The release must free every node and record exactly once on any shape of tree;
-// the address sanitizer's leak and double-free checks watch these tests.
+// the address sanitizer's leak and double-free checks watch these tests. Each checks
+// first that it built the tree it means to release.
 namespace {
+
+// The nodes of a tree and its depth of bodies, walked without recursion.
+std::pair<std::size_t, std::size_t> nodos_y_profundidad(const sentencias* ls) {
+  std::size_t nodos = 0, profundidad = 0;
+  std::vector<std::pair<const sentencias*, std::size_t>> pendientes{{ls, 0}};
+  while (!pendientes.empty()) {
+    auto [n, nivel] = pendientes.back();
+    pendientes.pop_back();
+    for (; n; n = n->ss) {
+      ++nodos;
+      const sentencias* cuerpo = nullptr;
+      if (n->ts == s_repite && n->s) cuerpo = static_cast<const srep*>(n->s)->ss;
+      if (n->ts == s_if && n->s) cuerpo = static_cast<const sif*>(n->s)->ss;
+      if (cuerpo) {
+        pendientes.push_back({cuerpo, nivel + 1});
+        if (nivel + 1 > profundidad) profundidad = nivel + 1;
+      }
+    }
+  }
+  return {nodos, profundidad};
+}
 
 sentencias* nodo(tsentencia ts, void* s, sentencias* siguiente) {
   auto* n = reservar<sentencias>();
@@ -38,6 +64,7 @@ TEST(LiberarAst, ProfundidadSinLimite) {
     sentencias* hermano = nodo(s_espera, reservar<sesp>(), nullptr);
     ls = i % 2 ? nodo(s_repite, repite(ls), hermano) : nodo(s_if, si(ls), hermano);
   }
+  EXPECT_EQ(nodos_y_profundidad(ls), std::make_pair(std::size_t{600001}, std::size_t{300000}));
   liberar_ast(ls);
 }
 
@@ -47,6 +74,8 @@ TEST(LiberarAst, NulosYRegistrosSueltos) {
   sentencias* ls = nodo(s_repite, nullptr,
                         nodo(s_if, si(nullptr, false),
                              nodo(s_if, nullptr, nodo(s_repite, repite(cuerpo), nodo(s_nula, nullptr, nullptr)))));
+  // Five nodes in the list, two in the one body that a record holds.
+  EXPECT_EQ(nodos_y_profundidad(ls), std::make_pair(std::size_t{7}, std::size_t{1}));
   liberar_ast(ls);
   // A record that no node holds, with its body.
   liberar_sentencia(s_if, si(nodo(s_salida, reservar<ssal>(), nullptr)));

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "lang/fuente_prueba.h"
@@ -11,42 +10,12 @@
 
 namespace {
 
-const std::array<const char*, 26> mensajes = {
-    "Error lexico",
-    "No hay memoria suficiente",
-    "Instruccion desconocida",
-    "Se esperaba '('",
-    "Sentencia SALIDA: Argumento erroneo",
-    "Sentencia SALIDA: Se esperaba ','",
-    "Sentencia SALIDA: Se esperaba ')'",
-    "Sentencia SALIDA: Se esperaba ';'",
-    "Sentencia ESPERA: Se esperaba '('",
-    "Sentencia ESPERA: Argumento erroneo",
-    "Sentencia ESPERA: Se esperaba ')'",
-    "Sentencia ESPERA: Se esperaba ';'",
-    "Sentencia MOTOR: Se esperaba '('",
-    "Sentencia MOTOR: Argumento erroneo",
-    "Sentencia MOTOR: Se esperaba ','",
-    "Sentencia MOTOR: Se esperaba ')'",
-    "Sentencia MOTOR: Se esperaba ';'",
-    "Sentencia IF: No hay condicion",
-    "Sentencia ENTRADA: Se esperaba '('",
-    "Sentencia ENTRADA: Argumento erroneo",
-    "Sentencia ENTRADA: Se esperaba ','",
-    "Sentencia ENTRADA: Se esperaba ')'",
-    "Blocke no finalizado, se esperaba '{'",
-    "Sentencia REPITE: Se esperaba '('",
-    "Sentencia REPITE: Argumento erroneo",
-    "Sentencia REPITE: Se esperaba ')'",
-};
-
-void comprobar_error(int error, int numero, int linea) {
+// The parse failed with error `numero`, its message and the line it names.
+void comprobar_error(int error, int numero, const char* mensaje, int linea) {
   EXPECT_EQ(error, 1);
   EXPECT_EQ(get_num_sin_error(), numero);
+  EXPECT_STREQ(getsin_error(), mensaje);
   EXPECT_EQ(get_linea_error(), linea);
-  if (numero >= 1 && numero <= 26) {
-    EXPECT_STREQ(getsin_error(), mensajes[static_cast<std::size_t>(numero - 1)]);
-  }
 }
 
 // The tree as compact text: E5@1 (ESPERA, line), S1,ON@1, M2,IZQUIERDA@1,
@@ -151,68 +120,71 @@ TEST(Sin, ArbolesBienFormados) {
 }
 
 TEST(Sin, Errores) {
+  // Each of the parser's messages, from a text that provokes it (error 1, a failed
+  // read, and 2, a failed allocation, are the tests below).
   struct caso {
     std::string texto;
     int numero;
+    const char* mensaje;
     int linea;
   };
   const caso casos[] = {
-      {"\tSALIDA(1,ON);", 3, 1},
-      {"SALIDA(1,ON);\n\n\tSALIDA(1,ON);", 3, 3},
-      {"ENTRADA(1,ON);", 3, 1},
-      {"SI ENTRADA(1,ON);", 3, 1},
-      {"REPITE(3)\n{\n}", 3, 2},
-      {"NOTAS de la prueba", 3, 1},
-      {"REPITE3(2) SALIDA(1,ON);", 3, 1},
-      {"SALIDA(1,ON); ;", 3, 1},
-      {"5", 3, 1},
-      {"{ SALIDA(1,ON); }", 3, 1},
-      {"\n\nFOO", 3, 3},
-      {"SALIDA 1,ON);", 4, 1},
-      {"SALIDA(X,ON);", 5, 1},
-      {"SALIDA(1,\nON);", 5, 1},
-      {"SALIDA(1,DERECHA);", 5, 1},
-      {"SALIDA(1 ON);", 6, 1},
-      {"SALIDA(1,ON;", 7, 1},
-      {"SALIDA(1,ON)\n;", 8, 1},
-      {"SALIDA(1,ON)", 8, 1},
-      {"ESPERA 5);", 9, 1},
-      {"ESPERA(ON);", 10, 1},
-      {"ESPERA(1000);", 11, 1},
-      {"ESPERA(5;", 11, 1},
-      {"\nESPERA(5)", 12, 2},
-      {"MOTOR[1,OFF);", 13, 1},
-      {"MOTOR(,OFF);", 14, 1},
-      {"MOTOR(1,ON);", 14, 1},
-      {"MOTOR(1;OFF);", 15, 1},
-      {"MOTOR(1,OFF;", 16, 1},
-      {"MOTOR(1,OFF),", 17, 1},
-      {"SI SALIDA(1,ON);", 18, 1},
-      {"SI\nENTRADA(1,ON) SALIDA(1,ON);", 18, 1},
-      {"SI ENTRADA 1,ON) SALIDA(1,ON);", 19, 1},
-      {"SI ENTRADA(X,ON)", 20, 1},
-      {"SI ENTRADA(1,DERECHA)", 20, 1},
-      {"SI ENTRADA(1)", 21, 1},
-      {"SI ENTRADA(1,ON;", 22, 1},
+      {"\tSALIDA(1,ON);", 3, "Instruccion desconocida", 1},
+      {"SALIDA(1,ON);\n\n\tSALIDA(1,ON);", 3, "Instruccion desconocida", 3},
+      {"ENTRADA(1,ON);", 3, "Instruccion desconocida", 1},
+      {"SI ENTRADA(1,ON);", 3, "Instruccion desconocida", 1},
+      {"REPITE(3)\n{\n}", 3, "Instruccion desconocida", 2},
+      {"NOTAS de la prueba", 3, "Instruccion desconocida", 1},
+      {"REPITE3(2) SALIDA(1,ON);", 3, "Instruccion desconocida", 1},
+      {"SALIDA(1,ON); ;", 3, "Instruccion desconocida", 1},
+      {"5", 3, "Instruccion desconocida", 1},
+      {"{ SALIDA(1,ON); }", 3, "Instruccion desconocida", 1},
+      {"\n\nFOO", 3, "Instruccion desconocida", 3},
+      {"SALIDA 1,ON);", 4, "Se esperaba '('", 1},
+      {"SALIDA(X,ON);", 5, "Sentencia SALIDA: Argumento erroneo", 1},
+      {"SALIDA(1,\nON);", 5, "Sentencia SALIDA: Argumento erroneo", 1},
+      {"SALIDA(1,DERECHA);", 5, "Sentencia SALIDA: Argumento erroneo", 1},
+      {"SALIDA(1 ON);", 6, "Sentencia SALIDA: Se esperaba ','", 1},
+      {"SALIDA(1,ON;", 7, "Sentencia SALIDA: Se esperaba ')'", 1},
+      {"SALIDA(1,ON)\n;", 8, "Sentencia SALIDA: Se esperaba ';'", 1},
+      {"SALIDA(1,ON)", 8, "Sentencia SALIDA: Se esperaba ';'", 1},
+      {"ESPERA 5);", 9, "Sentencia ESPERA: Se esperaba '('", 1},
+      {"ESPERA(ON);", 10, "Sentencia ESPERA: Argumento erroneo", 1},
+      {"ESPERA(1000);", 11, "Sentencia ESPERA: Se esperaba ')'", 1},
+      {"ESPERA(5;", 11, "Sentencia ESPERA: Se esperaba ')'", 1},
+      {"\nESPERA(5)", 12, "Sentencia ESPERA: Se esperaba ';'", 2},
+      {"MOTOR[1,OFF);", 13, "Sentencia MOTOR: Se esperaba '('", 1},
+      {"MOTOR(,OFF);", 14, "Sentencia MOTOR: Argumento erroneo", 1},
+      {"MOTOR(1,ON);", 14, "Sentencia MOTOR: Argumento erroneo", 1},
+      {"MOTOR(1;OFF);", 15, "Sentencia MOTOR: Se esperaba ','", 1},
+      {"MOTOR(1,OFF;", 16, "Sentencia MOTOR: Se esperaba ')'", 1},
+      {"MOTOR(1,OFF),", 17, "Sentencia MOTOR: Se esperaba ';'", 1},
+      {"SI SALIDA(1,ON);", 18, "Sentencia IF: No hay condicion", 1},
+      {"SI\nENTRADA(1,ON) SALIDA(1,ON);", 18, "Sentencia IF: No hay condicion", 1},
+      {"SI ENTRADA 1,ON) SALIDA(1,ON);", 19, "Sentencia ENTRADA: Se esperaba '('", 1},
+      {"SI ENTRADA(X,ON)", 20, "Sentencia ENTRADA: Argumento erroneo", 1},
+      {"SI ENTRADA(1,DERECHA)", 20, "Sentencia ENTRADA: Argumento erroneo", 1},
+      {"SI ENTRADA(1)", 21, "Sentencia ENTRADA: Se esperaba ','", 1},
+      {"SI ENTRADA(1,ON;", 22, "Sentencia ENTRADA: Se esperaba ')'", 1},
       // The count reached at the end of the file, one past the last line after a line end.
-      {"REPITE(3) {\nSALIDA(1,ON);\n", 23, 3},
-      {"REPITE(3) {", 23, 1},
-      {"SI ENTRADA(1,ON) { REPITE(2) { }", 23, 1},
-      {std::string("REPITE(3) {\0}", 13), 23, 1},
-      {"REPITE 3)", 24, 1},
-      {"REPITE()", 25, 1},
-      {"REPITE(3 SALIDA(1,ON);", 26, 1},
+      {"REPITE(3) {\nSALIDA(1,ON);\n", 23, "Blocke no finalizado, se esperaba '{'", 3},
+      {"REPITE(3) {", 23, "Blocke no finalizado, se esperaba '{'", 1},
+      {"SI ENTRADA(1,ON) { REPITE(2) { }", 23, "Blocke no finalizado, se esperaba '{'", 1},
+      {std::string("REPITE(3) {\0}", 13), 23, "Blocke no finalizado, se esperaba '{'", 1},
+      {"REPITE 3)", 24, "Sentencia REPITE: Se esperaba '('", 1},
+      {"REPITE()", 25, "Sentencia REPITE: Argumento erroneo", 1},
+      {"REPITE(3 SALIDA(1,ON);", 26, "Sentencia REPITE: Se esperaba ')'", 1},
       // Errors after records were built: those records are released.
-      {"SALIDA(1,ON);\nREPITE(2) {\n  ESPERA(1);\n  SI ENTRADA(1,ON) { MOTOR(1,OFF); SALIDA(1", 6, 4},
-      {"REPITE(2) { SI ENTRADA(1,ON) ESPERA(1); REPITE(1) SALIDA(2,ON);\n\tX", 3, 2},
-      {"REPITE(2) REPITE(3) SALIDA(1,ON); ESPERA(1)", 12, 1},
+      {"SALIDA(1,ON);\nREPITE(2) {\n  ESPERA(1);\n  SI ENTRADA(1,ON) { MOTOR(1,OFF); SALIDA(1", 6, "Sentencia SALIDA: Se esperaba ','", 4},
+      {"REPITE(2) { SI ENTRADA(1,ON) ESPERA(1); REPITE(1) SALIDA(2,ON);\n\tX", 3, "Instruccion desconocida", 2},
+      {"REPITE(2) REPITE(3) SALIDA(1,ON); ESPERA(1)", 12, "Sentencia ESPERA: Se esperaba ';'", 1},
   };
   for (const caso& c : casos) {
     SCOPED_TRACE(::testing::PrintToString(c.texto));
     int error = 0;
     arbol_ptr arbol = analizar_texto(c.texto, &error);
     EXPECT_EQ(arbol, nullptr);
-    comprobar_error(error, c.numero, c.linea);
+    comprobar_error(error, c.numero, c.mensaje, c.linea);
   }
 }
 
@@ -224,15 +196,15 @@ TEST(Sin, LecturaFallidaEsErrorLexico) {
   ASSERT_TRUE(fd);
   int error = 0;
   EXPECT_EQ(crear_ast(fd.get(), &error), nullptr);
-  comprobar_error(error, 1, 1);
+  comprobar_error(error, 1, "Error lexico", 1);
 }
 
 // The accessors keep the last parse's outcome until the next parse, which starts afresh.
 TEST(Sin, EstadoEntreAnalisis) {
   int error = 0;
   arbol_ptr arbol = analizar_texto("\n\nSALIDA(1 ON);", &error);
-  comprobar_error(error, 6, 3);
-  comprobar_error(error, 6, 3);
+  comprobar_error(error, 6, "Sentencia SALIDA: Se esperaba ','", 3);
+  comprobar_error(error, 6, "Sentencia SALIDA: Se esperaba ','", 3);
   arbol = analizar_texto("SALIDA(1,ON);\nESPERA(2);\n", &error);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(get_num_sin_error(), 0);
@@ -298,7 +270,7 @@ TEST(Sin, ReservaFallidaDaLaLinea) {
   int error = 0;
   arbol_ptr arbol = analizar_texto("SALIDA(1,ON);\n\nESPERA(5);\nESPERA(6);", &error);
   fallar_reserva(0);
-  comprobar_error(error, 2, 3);
+  comprobar_error(error, 2, "No hay memoria suficiente", 3);
 }
 
 std::string repetido(const std::string& s, int n) {
@@ -343,7 +315,7 @@ TEST(SinAnidamiento, BloqueDeMas) {
   int error = 0;
   arbol_ptr arbol = analizar_texto(bloques_anidados(anidamiento_maximo + 1), &error);
   EXPECT_EQ(arbol, nullptr);
-  comprobar_error(error, 2, 2 * anidamiento_maximo + 1);
+  comprobar_error(error, 2, "No hay memoria suficiente", 2 * anidamiento_maximo + 1);
   // The next parse starts with no body open.
   arbol = analizar_texto(bloques_anidados(anidamiento_maximo), &error);
   EXPECT_EQ(error, 0);
@@ -367,7 +339,7 @@ TEST(SinAnidamiento, CuerposDeUnaSentencia) {
       EXPECT_EQ(error, 0);
     } else {
       EXPECT_EQ(arbol, nullptr);
-      comprobar_error(error, c.numero, 2);
+      comprobar_error(error, c.numero, "No hay memoria suficiente", 2);
     }
   }
 }
@@ -377,7 +349,7 @@ TEST(SinAnidamiento, MuyProfundo) {
   int error = 0;
   arbol_ptr arbol = analizar_texto(repetido("REPITE(1) {", 200000), &error);
   EXPECT_EQ(arbol, nullptr);
-  comprobar_error(error, 2, 1);
+  comprobar_error(error, 2, "No hay memoria suficiente", 1);
 }
 
 // A long flat program: 200,000 statements, ten a line, and the last one out of range.

@@ -1,10 +1,10 @@
 // A wait for a BREAK meets the keyboard: a key ends it and is consumed. The keyboard
 // is a pseudo-terminal on standard input, so these cases are POSIX by nature.
+#include "apoyo/par_pty.h"
 #include "link/serie.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,13 +44,9 @@ class SerieTeclado : public ::testing::Test {
 class teclado_pty {
  public:
   teclado_pty() {
-    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (maestro_ < 0 || grantpt(maestro_) < 0 || unlockpt(maestro_) < 0) return;
-    int esclavo = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
-    if (esclavo < 0) return;
+    if (!pty_.listo()) return;
     stdin_ = dup(STDIN_FILENO);
-    dup2(esclavo, STDIN_FILENO);
-    close(esclavo);
+    dup2(pty_.esclavo(), STDIN_FILENO);
     teclado_iniciar();
     listo_ = true;
   }
@@ -60,13 +56,12 @@ class teclado_pty {
       dup2(stdin_, STDIN_FILENO);
       close(stdin_);
     }
-    if (maestro_ >= 0) close(maestro_);
   }
   bool listo() const { return listo_; }
-  void pulsar(char c) { ASSERT_EQ(write(maestro_, &c, 1), 1); }
+  void pulsar(char c) { ASSERT_TRUE(pty_.escribir(std::string_view(&c, 1))); }
 
  private:
-  int maestro_ = -1;
+  par_pty pty_{true};
   int stdin_ = -1;
   bool listo_ = false;
 };

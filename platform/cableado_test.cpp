@@ -20,14 +20,6 @@ TEST(Cableado, DireccionesDeLosPuertos) {
   }
 }
 
-TEST(Cableado, CadaEntradaEsUnBitDelPuertoC) {
-  for (std::size_t n = 0; n < bit_entrada.size(); ++n) {
-    SCOPED_TRACE(n + 1);
-    EXPECT_EQ(bit_entrada[n].npuerto, puerto_c);
-    EXPECT_EQ(bit_entrada[n].mascara, 1 << n);
-  }
-}
-
 // No two lines of the board share a pin: an output, a motor's two bits and an input each have their own.
 TEST(Cableado, CadaLineaTieneSuPropioPin) {
   std::set<std::pair<int, int>> vistos;

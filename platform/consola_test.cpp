@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "apoyo/par_pty.h"
+
 namespace {
 
 // What the console writes to a terminal: standard output goes to a pseudo-terminal
@@ -24,25 +24,18 @@ namespace {
 class ConsolaEnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(maestro_, 0);
-    ASSERT_EQ(grantpt(maestro_), 0);
-    ASSERT_EQ(unlockpt(maestro_), 0);
-    esclavo_ = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(esclavo_, 0);
+    ASSERT_TRUE(pty_.listo());
     // Bytes as written: no line-end processing.
     termios t{};
-    ASSERT_EQ(tcgetattr(esclavo_, &t), 0);
+    ASSERT_EQ(tcgetattr(pty_.esclavo(), &t), 0);
     cfmakeraw(&t);
-    ASSERT_EQ(tcsetattr(esclavo_, TCSANOW, &t), 0);
+    ASSERT_EQ(tcsetattr(pty_.esclavo(), TCSANOW, &t), 0);
     for (const char* v : {"NO_COLOR", "TERM"}) {
       const char* valor = std::getenv(v);
       guardadas_.push_back({v, valor ? std::optional<std::string>(valor) : std::nullopt});
     }
   }
   void TearDown() override {
-    if (esclavo_ >= 0) close(esclavo_);
-    if (maestro_ >= 0) close(maestro_);
     for (const auto& [nombre, valor] : guardadas_) poner(nombre, valor ? valor->c_str() : nullptr);
     consola_reiniciar();
   }
@@ -58,25 +51,16 @@ class ConsolaEnTerminal : public ::testing::Test {
   std::string en_terminal(const std::function<void()>& hacer) {
     std::fflush(stdout);
     int antes = dup(STDOUT_FILENO);
-    dup2(esclavo_, STDOUT_FILENO);
+    dup2(pty_.esclavo(), STDOUT_FILENO);
     hacer();
     std::fflush(stdout);
     dup2(antes, STDOUT_FILENO);
     close(antes);
-    std::string s;
-    for (;;) {
-      pollfd p{maestro_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) return s;
-      char b[512];
-      ssize_t n = read(maestro_, b, sizeof b);
-      if (n <= 0) return s;
-      s.append(b, static_cast<std::size_t>(n));
-    }
+    return pty_.leer_hasta_quieto();
   }
 
  private:
-  int maestro_ = -1;
-  int esclavo_ = -1;
+  par_pty pty_{true};
   std::vector<std::pair<const char*, std::optional<std::string>>> guardadas_;
 };
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <string>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "apoyo/par_pty.h"
 #include "platform/termios2.h"
 
 namespace {
@@ -39,37 +39,6 @@ struct receptor_espera final : receptor_linea {
     std::unique_lock<std::mutex> l(m);
     cv.wait_for(l, 5s, [&] { return eventos.size() >= n; });
     return eventos;
-  }
-};
-
-// A pseudo-terminal pair: the line opens the slave, the test plays the device's far end.
-struct par_pty {
-  int maestro = -1;
-  std::string esclavo;
-  par_pty() {
-    maestro = posix_openpt(O_RDWR | O_NOCTTY);
-    if (maestro < 0 || grantpt(maestro) < 0 || unlockpt(maestro) < 0) return;
-    esclavo = ptsname(maestro);
-  }
-  ~par_pty() { cerrar_maestro(); }
-  void cerrar_maestro() {
-    if (maestro >= 0) close(maestro);
-    maestro = -1;
-  }
-  void escribir(const std::vector<std::uint8_t>& v) {
-    ASSERT_EQ(write(maestro, v.data(), v.size()), static_cast<ssize_t>(v.size()));
-  }
-  std::vector<std::uint8_t> leer(std::size_t n) {
-    std::vector<std::uint8_t> v;
-    auto fin = std::chrono::steady_clock::now() + 5s;
-    while (v.size() < n && std::chrono::steady_clock::now() < fin) {
-      pollfd p{maestro, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      std::uint8_t b[512];
-      ssize_t k = read(maestro, b, sizeof b);
-      if (k > 0) v.insert(v.end(), b, b + k);
-    }
-    return v;
   }
 };
 
@@ -123,23 +92,23 @@ std::size_t veces(const std::string& texto, const std::string& parte) {
 
 TEST(LineaTermios, CarriesEveryByteValueBothWays) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
+  ASSERT_TRUE(pty.listo());
   receptor_espera r;
   std::string error;
-  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  auto l = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(l) << error;
 
-  std::vector<std::uint8_t> todos;
-  for (int i = 0; i < 256; ++i) todos.push_back(static_cast<std::uint8_t>(i));
+  std::string todos;
+  for (int i = 0; i < 256; ++i) todos.push_back(static_cast<char>(i));
   // What looks like a BREAK mark, received as data, stays data.
-  std::vector<std::uint8_t> marca = {0xFF, 0x00, 0x00, 0xFF, 0xFF};
-  pty.escribir(todos);
-  pty.escribir(marca);
-  std::vector<int> esperado(todos.begin(), todos.end());
-  esperado.insert(esperado.end(), marca.begin(), marca.end());
+  const std::string marca("\xFF\x00\x00\xFF\xFF", 5);
+  ASSERT_TRUE(pty.escribir(todos));
+  ASSERT_TRUE(pty.escribir(marca));
+  std::vector<int> esperado;
+  for (char c : todos + marca) esperado.push_back(static_cast<std::uint8_t>(c));
   EXPECT_EQ(r.esperar(esperado.size()), esperado);
 
-  for (auto c : todos) l->enviar(c);
+  for (char c : todos) l->enviar(static_cast<std::uint8_t>(c));
   EXPECT_EQ(pty.leer(todos.size()), todos) << "sent bytes go out raw, 0xFF unescaped";
   EXPECT_EQ(l->listo_enviar(), 1);
   l->cerrar();
@@ -148,8 +117,8 @@ TEST(LineaTermios, CarriesEveryByteValueBothWays) {
 
 TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
-  int fd = open(pty.esclavo.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_TRUE(pty.listo());
+  int fd = open(pty.ruta_esclavo().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0);
   for (unsigned baudios : {1200u, 7680u, 9600u}) {
     SCOPED_TRACE(baudios);
@@ -169,7 +138,7 @@ TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
   receptor_espera r;
   std::string error;
   captura_salida salida;
-  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  auto l = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(l) << error;
   for (unsigned baudios : {7680u, 9600u, 1200u}) l->fijar_baudios(baudios);
   l->cerrar();
@@ -178,15 +147,15 @@ TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
 
 TEST(LineaTermios, ClosingGivesTheSettingsBack) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
-  int fd = open(pty.esclavo.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_TRUE(pty.listo());
+  int fd = open(pty.ruta_esclavo().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(fd, 0);
   termios antes{};
   ASSERT_EQ(tcgetattr(fd, &antes), 0);
   ASSERT_TRUE(antes.c_lflag & ICANON) << "a fresh pseudo-terminal starts canonical";
   receptor_espera r;
   std::string error;
-  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  auto l = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(l) << error;
   termios durante{};
   ASSERT_EQ(tcgetattr(fd, &durante), 0);
@@ -207,10 +176,10 @@ TEST(LineaTermios, ClosingGivesTheSettingsBack) {
 
 TEST(LineaTermios, RefusesWhatItCannotOpenWithAReason) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
+  ASSERT_TRUE(pty.listo());
   receptor_espera r;
   std::string error;
-  auto primera = abrir_linea_termios(pty.esclavo, r, error);
+  auto primera = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(primera) << error;
 
   const struct {
@@ -219,7 +188,7 @@ TEST(LineaTermios, RefusesWhatItCannotOpenWithAReason) {
   } casos[] = {
       {"/nonexistent/ttyUSB9", "No such file or directory"},
       {"/dev/null", "no es un puerto serie"},
-      {pty.esclavo, "en uso"},
+      {pty.ruta_esclavo(), "en uso"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.ruta);
@@ -230,18 +199,18 @@ TEST(LineaTermios, RefusesWhatItCannotOpenWithAReason) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
   }
   primera->cerrar();
-  EXPECT_TRUE(abrir_linea_termios(pty.esclavo, r, error)) << "closing releases the device: " << error;
+  EXPECT_TRUE(abrir_linea_termios(pty.ruta_esclavo(), r, error)) << "closing releases the device: " << error;
 }
 
 TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
+  ASSERT_TRUE(pty.listo());
   receptor_espera r;
   std::string error;
   captura_salida salida;
-  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  auto l = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(l) << error;
-  pty.escribir({0x41});
+  ASSERT_TRUE(pty.escribir("\x41"));
   EXPECT_EQ(r.esperar(1), std::vector<int>{0x41});
   pty.cerrar_maestro();
   std::string texto = salida.esperar(5s);
@@ -254,7 +223,7 @@ TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
   std::this_thread::sleep_for(100ms);
   l->cerrar();
   texto = salida.texto();
-  EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.esclavo), 1u) << texto;
+  EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.ruta_esclavo()), 1u) << texto;
   EXPECT_EQ(veces(texto, "\n\r"), 1u) << texto;
   EXPECT_EQ(r.esperar(1).size(), 1u);
 }
@@ -264,11 +233,11 @@ TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
 // and nothing the far end sends afterwards is taken for an answer.
 TEST(LineaTermios, ADeviceThatStopsTakingOutputIsLostInItsTime) {
   par_pty pty;
-  ASSERT_GE(pty.maestro, 0);
+  ASSERT_TRUE(pty.listo());
   receptor_espera r;
   std::string error;
   captura_salida salida;
-  auto l = abrir_linea_termios(pty.esclavo, r, error);
+  auto l = abrir_linea_termios(pty.ruta_esclavo(), r, error);
   ASSERT_TRUE(l) << error;
 
   std::atomic<bool> hecho{false};
@@ -291,12 +260,12 @@ TEST(LineaTermios, ADeviceThatStopsTakingOutputIsLostInItsTime) {
   ASSERT_TRUE(termino) << "the sender still waits 30 s after the device stopped reading";
   EXPECT_GE(bloqueado, 900ms) << "given up without waiting for the device";
 
-  pty.escribir({0x4A});
+  ASSERT_TRUE(pty.escribir("\x4A"));
   std::this_thread::sleep_for(100ms);
   l->fijar_baudios(7680);
   l->cerrar();
   std::string texto = salida.texto();
-  EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.esclavo + ": el dispositivo no acepta más datos\n\r"), 1u)
+  EXPECT_EQ(veces(texto, "Se ha perdido el puerto " + pty.ruta_esclavo() + ": el dispositivo no acepta más datos\n\r"), 1u)
       << texto;
   EXPECT_EQ(veces(texto, "\n\r"), 1u) << texto;
   EXPECT_TRUE(r.eventos.empty()) << "a byte from a lost device was delivered";

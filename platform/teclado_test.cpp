@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "apoyo/par_pty.h"
 
 namespace {
 
@@ -70,16 +71,11 @@ TEST(Teclado, SinTerminalNoHayTeclas) {
 class TecladoPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    maestro_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(maestro_, 0);
-    ASSERT_EQ(grantpt(maestro_), 0);
-    ASSERT_EQ(unlockpt(maestro_), 0);
-    esclavo_ = open(ptsname(maestro_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(esclavo_, 0);
-    ASSERT_EQ(tcgetattr(esclavo_, &de_partida_), 0);
+    ASSERT_TRUE(pty_.listo());
+    ASSERT_EQ(tcgetattr(pty_.esclavo(), &de_partida_), 0);
     ASSERT_TRUE((de_partida_.c_lflag & ICANON) && (de_partida_.c_lflag & ECHO));
     stdin_ = dup(STDIN_FILENO);
-    dup2(esclavo_, STDIN_FILENO);
+    dup2(pty_.esclavo(), STDIN_FILENO);
   }
   void TearDown() override {
     teclado_devolver();
@@ -87,11 +83,9 @@ class TecladoPty : public ::testing::Test {
       dup2(stdin_, STDIN_FILENO);
       close(stdin_);
     }
-    if (esclavo_ >= 0) close(esclavo_);
-    if (maestro_ >= 0) close(maestro_);
   }
   void pulsar(const std::string& teclas) {
-    ASSERT_EQ(write(maestro_, teclas.data(), teclas.size()), static_cast<ssize_t>(teclas.size()));
+    ASSERT_TRUE(pty_.escribir(teclas));
   }
   // The terminal hands typed keys on a moment later: waits for them, generously.
   static bool llega_tecla() {
@@ -100,23 +94,14 @@ class TecladoPty : public ::testing::Test {
   }
   termios modos() const {
     termios t{};
-    EXPECT_EQ(tcgetattr(esclavo_, &t), 0);
+    EXPECT_EQ(tcgetattr(pty_.esclavo(), &t), 0);
     return t;
   }
   // What the terminal echoed back to the master.
-  std::string eco() {
-    std::string r;
-    char buf[64];
-    int fl = fcntl(maestro_, F_GETFL);
-    fcntl(maestro_, F_SETFL, fl | O_NONBLOCK);
-    for (ssize_t n; (n = read(maestro_, buf, sizeof buf)) > 0;) r.append(buf, static_cast<std::size_t>(n));
-    fcntl(maestro_, F_SETFL, fl);
-    return r;
-  }
+  std::string eco() { return pty_.leer_hasta_quieto(0); }
   static bool en_modo_teclas(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
 
-  int maestro_ = -1;
-  int esclavo_ = -1;
+  par_pty pty_{true};
   int stdin_ = -1;
   termios de_partida_{};
 };

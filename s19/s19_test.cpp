@@ -17,16 +17,13 @@ namespace {
 
 using prueba_s19::registro;
 
-const char* const texto_codigo[] = {
-    nullptr,
-    "Archivo no encontrado o error al abrir el archivo",
-    "-----------------------------",
-    "No se puede leer el fichero",
-    "Fichero no está en formato .S19",
-    "Checksum erróneo",
-    "No hay memoria suficiente",
-    "Conflicto con las directivas ORG",
-};
+// What the reader says of the files the cases give it.
+const char* const no_se_abre = "Archivo no encontrado o error al abrir el archivo";
+const char* const no_se_lee = "No se puede leer el fichero";
+const char* const formato = "Fichero no está en formato .S19";
+const char* const checksum = "Checksum erróneo";
+const char* const org = "Conflicto con las directivas ORG";
+const char* const sin_memoria = "No hay memoria suficiente";
 
 std::string texto(const char* t) { return t == nullptr ? "(null)" : t; }
 
@@ -55,7 +52,7 @@ struct caso {
   const char* nombre;
   std::string texto;
   int modo;
-  int codigo;  // 0: read successfully
+  const char* error;  // null: read successfully
   int nreg;
   int nbytes;
 };
@@ -70,70 +67,70 @@ TEST_F(S19Lectura, TablaDeTextos) {
   minusculas.replace(8, 2, "8e");
 
   const caso casos[] = {
-      {"solo S9", s9 + "\r\n", 1, 0, 0, 0},
-      {"solo el tipo S9", "S9", 1, 0, 0, 0},
-      {"objcopy, CR LF", r_objcopy + "\r\n" + s9 + "\r\n", 1, 0, 1, 16},
-      {"objcopy, LF", r_objcopy + "\n" + s9 + "\n", 1, 0, 1, 16},
-      {"cabecera S0", "S0090000706F2E7331390C\r\n" + r_objcopy + "\r\n" + s9 + "\r\n", 1, 4, 0, 0},
-      {"minusculas", minusculas + "\r\n" + s9 + "\r\n", 0, 4, 0, 0},
-      {"S9 en minusculas", "s9030000FC\r\n", 0, 4, 0, 0},
-      {"tipo S2", "S2080000008E00FF86F1\r\n" + s9, 0, 4, 0, 0},
-      {"tipo S5", "S5030001FB\r\n" + s9, 0, 4, 0, 0},
-      {"checksum erroneo, modo 0", mal_checksum + "\r\n" + s9, 0, 0, 1, 16},
-      {"checksum erroneo, modo 1", mal_checksum + "\r\n" + s9, 1, 5, 0, 0},
-      {"checksum erroneo, modo 2", mal_checksum + "\r\n" + s9, 2, 0, 1, 16},
-      {"0x0100 y 0x0102", registro(0x0100, tres) + registro(0x0102, tres) + s9, 1, 7, 0, 0},
-      {"0x0100 y 0x0103", registro(0x0100, tres) + registro(0x0103, tres) + s9, 1, 0, 2, 6},
-      {"cuenta 3", registro(0x0200, {}) + s9, 1, 0, 1, 0},
-      {"cuenta 3 y luego su direccion", registro(0x0200, {}) + registro(0x0200, tres) + s9, 1, 0, 2, 3},
-      {"cuenta 3 y luego antes", registro(0x0200, {}) + registro(0x01FF, tres) + s9, 1, 7, 0, 0},
-      {"cuenta 40", registro(0x1000, treinta_y_siete) + s9, 1, 0, 1, 37},
-      {"cuenta 2", "S1020000FD\r\n" + s9, 0, 4, 0, 0},
+      {"solo S9", s9 + "\r\n", 1, nullptr, 0, 0},
+      {"solo el tipo S9", "S9", 1, nullptr, 0, 0},
+      {"objcopy, CR LF", r_objcopy + "\r\n" + s9 + "\r\n", 1, nullptr, 1, 16},
+      {"objcopy, LF", r_objcopy + "\n" + s9 + "\n", 1, nullptr, 1, 16},
+      {"cabecera S0", "S0090000706F2E7331390C\r\n" + r_objcopy + "\r\n" + s9 + "\r\n", 1, formato, 0, 0},
+      {"minusculas", minusculas + "\r\n" + s9 + "\r\n", 0, formato, 0, 0},
+      {"S9 en minusculas", "s9030000FC\r\n", 0, formato, 0, 0},
+      {"tipo S2", "S2080000008E00FF86F1\r\n" + s9, 0, formato, 0, 0},
+      {"tipo S5", "S5030001FB\r\n" + s9, 0, formato, 0, 0},
+      {"checksum erroneo, modo 0", mal_checksum + "\r\n" + s9, 0, nullptr, 1, 16},
+      {"checksum erroneo, modo 1", mal_checksum + "\r\n" + s9, 1, checksum, 0, 0},
+      {"checksum erroneo, modo 2", mal_checksum + "\r\n" + s9, 2, nullptr, 1, 16},
+      {"0x0100 y 0x0102", registro(0x0100, tres) + registro(0x0102, tres) + s9, 1, org, 0, 0},
+      {"0x0100 y 0x0103", registro(0x0100, tres) + registro(0x0103, tres) + s9, 1, nullptr, 2, 6},
+      {"cuenta 3", registro(0x0200, {}) + s9, 1, nullptr, 1, 0},
+      {"cuenta 3 y luego su direccion", registro(0x0200, {}) + registro(0x0200, tres) + s9, 1, nullptr, 2, 3},
+      {"cuenta 3 y luego antes", registro(0x0200, {}) + registro(0x01FF, tres) + s9, 1, org, 0, 0},
+      {"cuenta 40", registro(0x1000, treinta_y_siete) + s9, 1, nullptr, 1, 37},
+      {"cuenta 2", "S1020000FD\r\n" + s9, 0, formato, 0, 0},
       // Followed by plenty of digits: nothing may be stored for the missing room.
-      {"cuenta 2 con datos detras", "S1020000" + std::string(200, '0') + "\r\n" + s9, 0, 4, 0, 0},
-      {"cuenta 0", "S1000000FF\r\n" + s9, 0, 4, 0, 0},
-      {"cuenta 41", "S1290000" + std::string(2 * 38, '0') + "D6\r\n" + s9, 0, 4, 0, 0},
-      {"cuenta FF", "S1FF0000" + std::string(2 * 252, '0') + "00\r\n" + s9, 0, 4, 0, 0},
-      {"fin pasado 0xFFFF y 0x0010", registro(0xFFF0, treinta_y_dos) + registro(0x0010, tres) + s9, 1, 0, 2, 35},
-      {"fin pasado 0xFFFF y 0x000F", registro(0xFFF0, treinta_y_dos) + registro(0x000F, tres) + s9, 1, 7, 0, 0},
-      {"bytes tras S9", r_objcopy + "\r\n" + "S9zz basura\x01\xFF\r\nS0 mas", 1, 0, 1, 16},
-      {"S1 tras S9", r_objcopy + "\r\n" + "S9" + r_objcopy + "\r\n", 1, 0, 1, 16},
-      {"Control-Z tras S9", r_objcopy + "\r\n" + s9 + "\r\n\x1a" + "S1", 1, 0, 1, 16},
-      {"solo CR", r_objcopy + "\r" + s9 + "\r", 1, 4, 0, 0},
-      {"sin fin de linea", r_objcopy + s9, 1, 4, 0, 0},
-      {"otro caracter como fin de linea", r_objcopy + "X" + s9, 1, 4, 0, 0},
+      {"cuenta 2 con datos detras", "S1020000" + std::string(200, '0') + "\r\n" + s9, 0, formato, 0, 0},
+      {"cuenta 0", "S1000000FF\r\n" + s9, 0, formato, 0, 0},
+      {"cuenta 41", "S1290000" + std::string(2 * 38, '0') + "D6\r\n" + s9, 0, formato, 0, 0},
+      {"cuenta FF", "S1FF0000" + std::string(2 * 252, '0') + "00\r\n" + s9, 0, formato, 0, 0},
+      {"fin pasado 0xFFFF y 0x0010", registro(0xFFF0, treinta_y_dos) + registro(0x0010, tres) + s9, 1, nullptr, 2, 35},
+      {"fin pasado 0xFFFF y 0x000F", registro(0xFFF0, treinta_y_dos) + registro(0x000F, tres) + s9, 1, org, 0, 0},
+      {"bytes tras S9", r_objcopy + "\r\n" + "S9zz basura\x01\xFF\r\nS0 mas", 1, nullptr, 1, 16},
+      {"S1 tras S9", r_objcopy + "\r\n" + "S9" + r_objcopy + "\r\n", 1, nullptr, 1, 16},
+      {"Control-Z tras S9", r_objcopy + "\r\n" + s9 + "\r\n\x1a" + "S1", 1, nullptr, 1, 16},
+      {"solo CR", r_objcopy + "\r" + s9 + "\r", 1, formato, 0, 0},
+      {"sin fin de linea", r_objcopy + s9, 1, formato, 0, 0},
+      {"otro caracter como fin de linea", r_objcopy + "X" + s9, 1, formato, 0, 0},
       // A line feed ends the record; any other byte takes the next one with it.
-      {"espacio y CR LF", r_objcopy + " \r\n" + s9, 1, 0, 1, 16},
-      {"espacio y LF", r_objcopy + " \n" + s9, 1, 0, 1, 16},
-      {"dos caracteres cualesquiera", r_objcopy + "XY" + s9, 1, 0, 1, 16},
-      {"LF y otro caracter", r_objcopy + "\nX" + s9, 1, 4, 0, 0},
-      {"linea en blanco entre registros", r_objcopy + "\n\n" + s9, 1, 0, 1, 16},
-      {"linea en blanco CR LF", r_objcopy + "\r\n\r\n" + registro(0x0100, tres) + s9, 1, 0, 2, 19},
-      {"lineas en blanco y espacio", r_objcopy + " \r\n\n\n" + s9 + "\n", 1, 0, 1, 16},
-      {"lineas en blanco hasta el final", r_objcopy + "\n\n\n", 1, 4, 0, 0},
-      {"CR CR LF", r_objcopy + "\r\r\n" + s9, 1, 0, 1, 16},
-      {"fichero vacio", "", 1, 4, 0, 0},
-      {"sin S9", r_objcopy + "\r\n", 1, 4, 0, 0},
-      {"solo una S", r_objcopy + "\r\nS", 1, 4, 0, 0},
-      {"cortado en la cuenta", "S11", 1, 4, 0, 0},
-      {"cortado en la direccion", "S11300", 1, 4, 0, 0},
-      {"cortado en los datos", r_objcopy.substr(0, 21), 1, 4, 0, 0},
-      {"cortado en el checksum", r_objcopy.substr(0, r_objcopy.size() - 1), 1, 4, 0, 0},
-      {"cortado antes del fin de linea", r_objcopy, 1, 4, 0, 0},
-      {"Control-Z en los datos", r_objcopy.substr(0, 20) + "\x1a" + r_objcopy.substr(20) + "\r\n" + s9, 1, 4, 0, 0},
-      {"CR al principio de un campo", r_objcopy.substr(0, 20) + "\r" + r_objcopy.substr(20) + "\r\n" + s9, 1, 4, 0, 0},
-      {"CR al final de un campo", r_objcopy.substr(0, 21) + "\r" + r_objcopy.substr(21) + "\r\n" + s9, 1, 0, 1, 16},
-      {"direccion no hexadecimal", "S113G0008E00FF8655B70080CE10007C008120FB57\r\n" + s9, 0, 4, 0, 0},
-      {"checksum no hexadecimal", r_objcopy.substr(0, r_objcopy.size() - 2) + "5X\r\n" + s9, 0, 4, 0, 0},
-      {"error en el segundo registro", r_objcopy + "\r\n" + "S1130010GG\r\n" + s9, 0, 4, 0, 0},
+      {"espacio y CR LF", r_objcopy + " \r\n" + s9, 1, nullptr, 1, 16},
+      {"espacio y LF", r_objcopy + " \n" + s9, 1, nullptr, 1, 16},
+      {"dos caracteres cualesquiera", r_objcopy + "XY" + s9, 1, nullptr, 1, 16},
+      {"LF y otro caracter", r_objcopy + "\nX" + s9, 1, formato, 0, 0},
+      {"linea en blanco entre registros", r_objcopy + "\n\n" + s9, 1, nullptr, 1, 16},
+      {"linea en blanco CR LF", r_objcopy + "\r\n\r\n" + registro(0x0100, tres) + s9, 1, nullptr, 2, 19},
+      {"lineas en blanco y espacio", r_objcopy + " \r\n\n\n" + s9 + "\n", 1, nullptr, 1, 16},
+      {"lineas en blanco hasta el final", r_objcopy + "\n\n\n", 1, formato, 0, 0},
+      {"CR CR LF", r_objcopy + "\r\r\n" + s9, 1, nullptr, 1, 16},
+      {"fichero vacio", "", 1, formato, 0, 0},
+      {"sin S9", r_objcopy + "\r\n", 1, formato, 0, 0},
+      {"solo una S", r_objcopy + "\r\nS", 1, formato, 0, 0},
+      {"cortado en la cuenta", "S11", 1, formato, 0, 0},
+      {"cortado en la direccion", "S11300", 1, formato, 0, 0},
+      {"cortado en los datos", r_objcopy.substr(0, 21), 1, formato, 0, 0},
+      {"cortado en el checksum", r_objcopy.substr(0, r_objcopy.size() - 1), 1, formato, 0, 0},
+      {"cortado antes del fin de linea", r_objcopy, 1, formato, 0, 0},
+      {"Control-Z en los datos", r_objcopy.substr(0, 20) + "\x1a" + r_objcopy.substr(20) + "\r\n" + s9, 1, formato, 0, 0},
+      {"CR al principio de un campo", r_objcopy.substr(0, 20) + "\r" + r_objcopy.substr(20) + "\r\n" + s9, 1, formato, 0, 0},
+      {"CR al final de un campo", r_objcopy.substr(0, 21) + "\r" + r_objcopy.substr(21) + "\r\n" + s9, 1, nullptr, 1, 16},
+      {"direccion no hexadecimal", "S113G0008E00FF8655B70080CE10007C008120FB57\r\n" + s9, 0, formato, 0, 0},
+      {"checksum no hexadecimal", r_objcopy.substr(0, r_objcopy.size() - 2) + "5X\r\n" + s9, 0, formato, 0, 0},
+      {"error en el segundo registro", r_objcopy + "\r\n" + "S1130010GG\r\n" + s9, 0, formato, 0, 0},
       {"tercer registro fuera de orden",
-       registro(0x10, tres) + registro(0x20, tres) + registro(0x21, tres) + s9, 1, 7, 0, 0},
+       registro(0x10, tres) + registro(0x20, tres) + registro(0x21, tres) + s9, 1, org, 0, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
     int r = leer(c.texto, c.modo);
-    EXPECT_EQ(r, c.codigo == 0);
-    EXPECT_EQ(texto(geterrors19()), texto(texto_codigo[c.codigo]));
+    EXPECT_EQ(r, c.error == nullptr);
+    EXPECT_EQ(texto(geterrors19()), texto(c.error));
     EXPECT_EQ(getnregs19(img), c.nreg);
     EXPECT_EQ(getnbytes19(img), c.nbytes);
     // The list holds exactly nreg records whose sizes add up to nbytes.
@@ -152,7 +149,7 @@ TEST_F(S19Lectura, FicheroQueNoSePuedeAbrirOLeer) {
   char falta[256];
   std::snprintf(falta, sizeof falta - 4, "%s", dir.de("no_existe.s19").c_str());
   EXPECT_EQ(abrir_s19(falta, &img, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[1]);
+  EXPECT_STREQ(geterrors19(), no_se_abre);
   EXPECT_EQ(img.nreg, 0);
   EXPECT_EQ(img.nbytes, 0);
   EXPECT_EQ(img.cabeza, nullptr);
@@ -162,13 +159,13 @@ TEST_F(S19Lectura, FicheroQueNoSePuedeAbrirOLeer) {
   char carpeta[256];
   std::snprintf(carpeta, sizeof carpeta - 4, "%s", dir.de("carpeta.s19").c_str());
   EXPECT_EQ(abrir_s19(carpeta, &img, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[1]);
+  EXPECT_STREQ(geterrors19(), no_se_abre);
   EXPECT_EQ(img.nreg, 0);
 
   // A file whose reads fail.
   ft_fallar_lectura(0);
   EXPECT_EQ(leer(s9, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[3]);
+  EXPECT_STREQ(geterrors19(), no_se_lee);
   EXPECT_EQ(img.nreg, 0);
 
   // The error number goes back to 0 with the next successful reading.
@@ -228,7 +225,7 @@ TEST_F(S19Lectura, AbreConLaExtensionCompletada) {
   // "otro" gets ".S19" and that file does not exist.
   std::snprintf(nombre, sizeof nombre - 4, "%s", dir.de("otro").c_str());
   EXPECT_EQ(abrir_s19(nombre, &img, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[1]);
+  EXPECT_STREQ(geterrors19(), no_se_abre);
 }
 
 TEST_F(S19Lectura, ConsultasPorNumeroDeRegistro) {
@@ -273,7 +270,7 @@ TEST_F(S19Lectura, FalloDejaLaImagenVaciaYReutilizable) {
   std::string malo = registro(0x30, {5});
   malo[malo.size() - 3] = malo[malo.size() - 3] == '0' ? '1' : '0';
   ASSERT_EQ(leer(t + malo + s9, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[5]);
+  EXPECT_STREQ(geterrors19(), checksum);
   EXPECT_EQ(img.cabeza, nullptr);
   EXPECT_EQ(getnregs19(img), 0);
   EXPECT_EQ(getnbytes19(img), 0);
@@ -300,7 +297,7 @@ TEST_F(S19Lectura, ContadoresDe16BitsLlenos) {
     std::string t;
     for (int k = 0; k < c.registros; ++k) t += registro((37u * k) & 0xFFFF, datos, "\n");
     EXPECT_EQ(leer(t + s9, 0), c.cabe ? 1 : 0);
-    EXPECT_EQ(texto(geterrors19()), texto(c.cabe ? nullptr : texto_codigo[6]));
+    EXPECT_EQ(texto(geterrors19()), texto(c.cabe ? nullptr : sin_memoria));
     EXPECT_EQ(getnbytes19(img), c.cabe ? 37 * c.registros : 0);
     liberar_s19(&img);
   }
@@ -313,7 +310,7 @@ TEST_F(S19Lectura, ContadoresDe16BitsLlenos) {
   EXPECT_EQ(getnregs19(img), 65535);
   liberar_s19(&img);
   EXPECT_EQ(leer(t + vacio + s9, 1), 0);
-  EXPECT_STREQ(geterrors19(), texto_codigo[6]);
+  EXPECT_STREQ(geterrors19(), sin_memoria);
   EXPECT_EQ(getnregs19(img), 0);
 }
 

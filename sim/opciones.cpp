@@ -109,6 +109,103 @@ std::string analizar_suceso(const std::vector<std::string>& w, suceso& s) {
   return "suceso desconocido \"" + ev + "\"";
 }
 
+// One way of writing an option: its name, and what its value is ("HH", "FICHERO";
+// null when it is written alone), and what the value does to the options: empty
+// when it is good, else what is wrong with it. A new option is one row.
+struct opcion {
+  const char* nombre;
+  const char* valor;
+  std::string (*leer)(const std::string& valor, opciones_sim& o);
+};
+
+std::string fichero(const char* nombre, const std::string& valor, std::string& destino) {
+  if (valor.empty()) return std::string(nombre) + "= lleva el nombre de un fichero";
+  destino = valor;
+  return "";
+}
+
+const opcion tabla_opciones[] = {
+    {"apagada", nullptr,
+     [](const std::string&, opciones_sim& o) {
+       o.apagada = true;
+       return std::string();
+     }},
+    {"cargada", nullptr,
+     [](const std::string&, opciones_sim& o) {
+       o.cargada = true;
+       return std::string();
+     }},
+    {"entradas", "HH",
+     [](const std::string& v, opciones_sim& o) {
+       return hex_byte(v, o.entradas) ? std::string()
+                                      : "entradas= lleva el nivel de las entradas en hexadecimal (HH), no \"" + v + "\"";
+     }},
+    {"config", "HH",
+     [](const std::string& v, opciones_sim& o) {
+       return hex_byte(v, o.config) ? std::string()
+                                    : "config= lleva el registro CONFIG en hexadecimal (HH), no \"" + v + "\"";
+     }},
+    {"guion", "FICHERO", [](const std::string& v, opciones_sim& o) { return fichero("guion", v, o.guion); }},
+    {"traza", "FICHERO", [](const std::string& v, opciones_sim& o) { return fichero("traza", v, o.traza); }},
+    {"vcd", "FICHERO", [](const std::string& v, opciones_sim& o) { return fichero("vcd", v, o.vcd); }},
+    {"mundo", "FICHERO", [](const std::string& v, opciones_sim& o) { return fichero("mundo", v, o.mundo); }},
+    {"panel", nullptr,
+     [](const std::string&, opciones_sim& o) {
+       o.panel = true;
+       return std::string();
+     }},
+    {"panel", "PUERTO",
+     [](const std::string& v, opciones_sim& o) {
+       std::int64_t n = 0;
+       if (!decimal(v, n) || n < 1 || n > 65535) return "panel= lleva un puerto de 1 a 65535, no \"" + v + "\"";
+       o.panel = true;
+       o.puerto_panel = static_cast<int>(n);
+       return std::string();
+     }},
+    {"velocidad", "F",
+     [](const std::string& v, opciones_sim& o) {
+       return leer_velocidad(v, o.velocidad)
+                  ? std::string()
+                  : "velocidad= lleva los segundos de la placa por segundo, de 0.05 a 100, o max; no \"" + v + "\"";
+     }},
+    {"segundos", "N",
+     [](const std::string& v, opciones_sim& o) {
+       std::int64_t n = 0;
+       if (!decimal(v, n) || n < 1 || n > segundos_maximos)
+         return std::string("segundos= lleva los segundos de la placa, de 1 a 86400; no \"") + v + "\"";
+       o.segundos = n;
+       return std::string();
+     }},
+};
+
+// The row of `nombre` written with a value or alone; null when there is none.
+const opcion* buscar_opcion(const std::string& nombre, bool con_valor) {
+  for (const opcion& fila : tabla_opciones)
+    if (nombre == fila.nombre && con_valor == (fila.valor != nullptr)) return &fila;
+  return nullptr;
+}
+
+// Every way of writing an option, as the message of an unknown one lists them.
+std::string lista_opciones() {
+  std::string r;
+  for (const opcion& fila : tabla_opciones) {
+    if (!r.empty()) r += ", ";
+    r += fila.nombre;
+    if (fila.valor) r += std::string("=") + fila.valor;
+  }
+  return r;
+}
+
+// The options between the commas, empty ones included.
+std::vector<std::string> partir_opciones(const std::string& texto) {
+  std::vector<std::string> r;
+  std::size_t desde = 0;
+  for (std::size_t coma; (coma = texto.find(',', desde)) != std::string::npos; desde = coma + 1)
+    r.push_back(texto.substr(desde, coma - desde));
+  r.push_back(texto.substr(desde));
+  return r;
+}
+
 }  // namespace
 
 bool leer_velocidad(const std::string& texto, double& v) {
@@ -126,67 +223,28 @@ bool analizar_opciones(const std::string& texto, opciones_sim& o, std::string& e
   o = opciones_sim{};
   if (texto.empty()) return true;
   std::vector<std::string> vistas;
-  std::size_t desde = 0;
-  for (;;) {
-    std::size_t coma = texto.find(',', desde);
-    std::string op = texto.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde);
-    std::size_t igual = op.find('=');
-    std::string nombre = op.substr(0, igual);
-    std::string valor = igual == std::string::npos ? "" : op.substr(igual + 1);
+  for (const std::string& op : partir_opciones(texto)) {
     if (op.empty()) {
       error = "sim: opción vacía en \"" + texto + "\"";
       return false;
     }
+    std::size_t igual = op.find('=');
+    std::string nombre = op.substr(0, igual);
     if (std::find(vistas.begin(), vistas.end(), nombre) != vistas.end()) {
       error = "sim: opción repetida \"" + nombre + "\"";
       return false;
     }
     vistas.push_back(nombre);
-    bool con_valor = igual != std::string::npos;
-    if ((nombre == "apagada" || nombre == "cargada") && !con_valor) {
-      (nombre == "apagada" ? o.apagada : o.cargada) = true;
-    } else if (nombre == "entradas" && con_valor) {
-      if (!hex_byte(valor, o.entradas)) {
-        error = "sim: entradas= lleva el nivel de las entradas en hexadecimal (HH), no \"" + valor + "\"";
-        return false;
-      }
-    } else if (nombre == "config" && con_valor) {
-      if (!hex_byte(valor, o.config)) {
-        error = "sim: config= lleva el registro CONFIG en hexadecimal (HH), no \"" + valor + "\"";
-        return false;
-      }
-    } else if ((nombre == "guion" || nombre == "traza" || nombre == "vcd" || nombre == "mundo") && con_valor) {
-      if (valor.empty()) {
-        error = "sim: " + nombre + "= lleva el nombre de un fichero";
-        return false;
-      }
-      (nombre == "guion" ? o.guion : nombre == "traza" ? o.traza : nombre == "vcd" ? o.vcd : o.mundo) = valor;
-    } else if (nombre == "panel") {
-      o.panel = true;
-      std::int64_t n = 0;
-      if (con_valor && (!decimal(valor, n) || n < 1 || n > 65535)) {
-        error = "sim: panel= lleva un puerto de 1 a 65535, no \"" + valor + "\"";
-        return false;
-      }
-      o.puerto_panel = static_cast<int>(n);
-    } else if (nombre == "velocidad" && con_valor) {
-      if (!leer_velocidad(valor, o.velocidad)) {
-        error = "sim: velocidad= lleva los segundos de la placa por segundo, de 0.05 a 100, o max; no \"" + valor + "\"";
-        return false;
-      }
-    } else if (nombre == "segundos" && con_valor) {
-      std::int64_t n = 0;
-      if (!decimal(valor, n) || n < 1 || n > segundos_maximos) {
-        error = "sim: segundos= lleva los segundos de la placa, de 1 a 86400; no \"" + valor + "\"";
-        return false;
-      }
-      o.segundos = n;
-    } else {
-      error = "sim: opción desconocida \"" + op + "\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, traza=FICHERO, vcd=FICHERO, mundo=FICHERO, panel, panel=PUERTO, velocidad=F, segundos=N)";
+    const opcion* fila = buscar_opcion(nombre, igual != std::string::npos);
+    if (!fila) {
+      error = "sim: opción desconocida \"" + op + "\" (" + lista_opciones() + ")";
       return false;
     }
-    if (coma == std::string::npos) break;
-    desde = coma + 1;
+    std::string que = fila->leer(igual == std::string::npos ? std::string() : op.substr(igual + 1), o);
+    if (!que.empty()) {
+      error = "sim: " + que;
+      return false;
+    }
   }
   if (o.apagada && o.cargada) {
     error = "sim: apagada y cargada no van juntas";

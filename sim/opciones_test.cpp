@@ -109,6 +109,13 @@ TEST(OpcionesSim, Malas) {
     EXPECT_FALSE(analizar_opciones(c.texto, o, error));
     EXPECT_NE(error.find(c.mensaje), std::string::npos) << error;
   }
+  // An unknown option's message lists every option as it is written.
+  opciones_sim o;
+  std::string error;
+  EXPECT_FALSE(analizar_opciones("cargada,turbo=2", o, error));
+  EXPECT_EQ(error,
+            "sim: opción desconocida \"turbo=2\" (apagada, cargada, entradas=HH, config=HH, guion=FICHERO, "
+            "traza=FICHERO, vcd=FICHERO, mundo=FICHERO, panel, panel=PUERTO, velocidad=F, segundos=N)");
 }
 
 TEST(GuionSim, LineasBuenas) {

@@ -49,7 +49,8 @@ TEST_F(corrida_larga, MemoriaPlanaYUnaEscrituraPorCadaSalida) {
   const std::size_t trazas = veces(corrida, "SALIDA(");
   const std::vector<escritura> patron = {{0x1008, 0x10}, {0x1000, 0x10}, {0x1008, 0x00}, {0x1000, 0x00}};
   std::vector<escritura> w = escrituras_del_programa();
-  // Hundreds of passes at the least, even on a slow machine under the sanitizers.
+  // More than a thousand SALIDA lines (250 passes of the loop's four) at the least,
+  // even on a slow machine under the sanitizers.
   EXPECT_GT(trazas, 1000u);
   EXPECT_EQ(w.size(), trazas);
   std::size_t distintas = 0;

@@ -24,18 +24,8 @@
 
 
 placa_pty::placa_pty() {
-  int m = posix_openpt(O_RDWR | O_NOCTTY);
-  if (m < 0) return;
-  // The program must not inherit the master: closing it here has to hang up the slave.
-  fcntl(m, F_SETFD, FD_CLOEXEC);
-  char nombre[PATH_MAX];
-  if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, nombre, sizeof nombre) != 0) {
-    close(m);
-    return;
-  }
-  fcntl(m, F_SETFL, fcntl(m, F_GETFL) | O_NONBLOCK);
-  maestro_ = m;
-  ruta_ = nombre;
+  if (!par_.listo()) return;
+  fcntl(par_.maestro(), F_SETFL, fcntl(par_.maestro(), F_GETFL) | O_NONBLOCK);
   parar_ = eventfd(0, EFD_CLOEXEC);
 }
 
@@ -56,10 +46,7 @@ void placa_pty::desconectar() {
     }
     hilo_.join();
   }
-  if (maestro_ >= 0) {
-    close(maestro_);
-    maestro_ = -1;
-  }
+  par_.cerrar_maestro();
 }
 
 bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) const {
@@ -73,7 +60,7 @@ bool placa_pty::esperar_escrituras(unsigned n, std::chrono::milliseconds plazo) 
 
 int placa_pty::pendientes() const {
   int n = 0;
-  if (maestro_ < 0 || ioctl(maestro_, FIONREAD, &n) < 0) return -1;
+  if (par_.maestro() < 0 || ioctl(par_.maestro(), FIONREAD, &n) < 0) return -1;
   return n;
 }
 
@@ -84,7 +71,7 @@ void placa_pty::servir() {
   std::uint8_t cab[4] = {};
   unsigned quedan = 0;
   auto responder = [this](const std::uint8_t* b, std::size_t n) {
-    while (write(maestro_, b, n) < 0 && errno == EINTR) {
+    while (write(par_.maestro(), b, n) < 0 && errno == EINTR) {
     }
   };
   // Bytes held back to go out at a later moment, while the commands in between are served.
@@ -104,7 +91,7 @@ void placa_pty::servir() {
       responder(j, sizeof j);
       continue;
     }
-    pollfd p[2] = {{maestro_, POLLIN, 0}, {parar_, POLLIN, 0}};
+    pollfd p[2] = {{par_.maestro(), POLLIN, 0}, {parar_, POLLIN, 0}};
     int espera = 50;
     if (!diferidos.empty()) {
       auto falta = std::chrono::ceil<std::chrono::milliseconds>(cuando_diferidos - std::chrono::steady_clock::now());
@@ -119,7 +106,7 @@ void placa_pty::servir() {
       continue;
     }
     std::uint8_t buf[256];
-    ssize_t n = read(maestro_, buf, sizeof buf);
+    ssize_t n = read(par_.maestro(), buf, sizeof buf);
     if (n <= 0) {
       if (n < 0 && errno != EAGAIN && errno != EINTR) usleep(10000);
       continue;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "apoyo/par_pty.h"
 #include "tests/terminal.h"
 
 // A pseudo-terminal pair: the program opens the slave as its serial device, and the
@@ -34,8 +35,8 @@ class placa_pty {
   placa_pty(const placa_pty&) = delete;
   placa_pty& operator=(const placa_pty&) = delete;
 
-  bool lista() const { return maestro_ >= 0 && !ruta_.empty(); }
-  const std::string& ruta() const { return ruta_; }
+  bool lista() const { return par_.listo() && par_.maestro() >= 0; }
+  const std::string& ruta() const { return par_.ruta_esclavo(); }
 
   // Starts answering from a thread of its own.
   void empezar();
@@ -70,9 +71,8 @@ class placa_pty {
  private:
   void servir();
 
-  int maestro_ = -1;
+  par_pty par_;
   int parar_ = -1;  // eventfd that wakes the thread to stop
-  std::string ruta_;
   std::thread hilo_;
   std::atomic<unsigned> consultas_{0};
   std::atomic<unsigned> escrituras_{0};

@@ -23,7 +23,8 @@ fi
 encontrado=$(PATH=$bin cmake -P "$fuentes/cmake/buscar_wine.cmake" 2>&1)
 [ "$encontrado" = "INTVELKO_WINE=/usr/lib/wine/wine64" ] || { echo "the build found: $encontrado" >&2; exit 1; }
 
-salida=$(PATH=$bin "$fuentes/tests/windows/wine.sh" "$build/wine" "$build/velkosim.exe" --version 2>&1) || {
+# A prefix of its own: the other tests run theirs meanwhile with the `wine` command.
+salida=$(PATH=$bin "$fuentes/tests/windows/wine.sh" "$build/wine64_solo" "$build/velkosim.exe" --version 2>&1) || {
   echo "wine.sh with wine64 alone failed: $salida" >&2
   exit 1
 }
