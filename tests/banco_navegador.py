@@ -8,8 +8,9 @@ The session, intvelko waiting at its prompt on a world: a program typed with an 
 message at its line, mended says so; EJECUTAR runs it as the terminal would (EJECUTANDO PROGRAMA
 and the trace on the terminal, the same lines in the page's trace), the marked line moves, PAUSA
 and PASO advance one statement, PARAR ends the run; GUARDAR writes the file, and asks before
-overwriting a file changed behind its back. Screenshots at four sizes, each laid out with nothing
-out of reach and the world the largest view.
+overwriting a file changed behind its back. A wall and a line drawn in the world editor and saved
+are the world after a reload, and the robot driven at the wall bumps into it. Screenshots at four
+sizes, each laid out with nothing out of reach and the world the largest view.
 
 usage: banco_navegador.py INTVELKO BUILD_FOLDER"""
 
@@ -22,6 +23,7 @@ import tempfile
 import time
 import urllib.request
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -139,6 +141,7 @@ def ida_y_vuelta(programa, carpeta):
 SALA = "suelo 200 150\ninicio 50 75 0\nparachoques 1 delante\n"
 CON_ERROR = "SALIDA(1,ON);\nSALDA(2,ON);\n"
 BUCLE = "REPITE(0) {\n  SALIDA(1,ON);\n  ESPERA(3);\n  SALIDA(1,OFF);\n  ESPERA(3);\n}\n"
+CHOQUE = "MOTOR(1,DERECHA); MOTOR(2,DERECHA);\nREPITE(0) { SI ENTRADA(1,ON) SALIDA(1,ON); }\n"
 
 
 def escribir_en_el_editor(driver, texto):
@@ -274,6 +277,74 @@ def guardado(driver, carpeta):
     esperar("the file overwritten once asked", lambda: "ESPERA(7)" in open(ruta).read())
 
 
+def mundo_dibujado(driver, term, carpeta, direccion):
+    """A wall and a line drawn and saved are the world after a reload; the robot bumps the wall."""
+    pulsar(driver, "mundo-editar")
+    # Where a world point shows, the drawing scrolled into the window first.
+    plano = lambda x, y: driver.execute_script(
+        "document.getElementById('plano').scrollIntoView({block: 'center'});"
+        "const p = new DOMPoint(arguments[0], arguments[1]).matrixTransform("
+        "document.getElementById('plano-suelo').getScreenCTM()); return [p.x, p.y];", x, y)
+    pulsar(driver, "mundo-h-pared")
+    arrastrar_a(driver, plano(120, 20), plano(120, 130))
+    pulsar(driver, "mundo-h-linea")
+    for p in ((20, 40), (100, 40), (100, 120)):
+        tocar(driver, plano(*p))
+    pulsar(driver, "mundo-terminar-linea")
+    elementos = json.loads(driver.find_element(By.ID, "plano").get_attribute("data-elementos"))
+    assert elementos["paredes"] == 1 and elementos["lineas"] == 1, elementos
+    pulsar(driver, "mundo-guardar")
+    responder(driver, "dibujado")
+    try:
+        esperar("the editor closed", lambda: not driver.find_element(By.ID, "editor-mundo").is_displayed())
+    except AssertionError as e:
+        raise AssertionError("%s; the page says %r" % (e, driver.find_element(By.ID, "aviso-mundo").text)) from None
+    with open(os.path.join(carpeta, "dibujado.mundo")) as f:
+        escrito = f.read()
+    paredes = [[float(v) for v in l.split()[1:]] for l in escrito.splitlines() if l.startswith("pared ")]
+    assert len(paredes) == 1 and all(abs(a - b) < 1.5 for a, b in zip(paredes[0], (120, 20, 120, 130))), escrito
+
+    driver.get(direccion)
+    esperar("the drawn world after a reload", lambda: driver.execute_script(
+        "return estado && estado.mundo && estado.mundo.paredes.length === 1 && estado.mundo.lineas.length === 1"))
+    m = driver.execute_script("return estado.mundo")
+    x1, y1, x2, y2 = m["paredes"][0]
+    assert abs(x1 - 120) < 1.5 and abs(x2 - 120) < 1.5 and abs(y1 - 20) < 1.5 and abs(y2 - 130) < 1.5, m["paredes"]
+    assert [[round(x), round(y)] for x, y in m["lineas"][0]["puntos"]] == [[20, 40], [100, 40], [100, 120]], m["lineas"]
+
+    # Driven straight at it, the robot's front bumper touches the wall.
+    esperar("the prompt", lambda: fase(driver) == "prompt")
+    desde = term.largo()
+    escribir_en_el_editor(driver, CHOQUE)
+    pulsar(driver, "programa-ejecutar")
+    responder(driver, "choque")
+    term.esperar(r"Linea 2: SALIDA\(1,ON\);", desde)
+    x = driver.execute_script("return estado.robot.x")
+    largo = (m.get("robot") or m.get("robot_forma"))["largo"]
+    assert 120 - largo / 2 - 3 < x < 120, x
+    pulsar(driver, "programa-parar")
+    term.esperar(r"Programa a ejecutar\?", desde)
+
+
+def arrastrar_a(driver, a, b, pasos=6):
+    ac = ActionChains(driver, duration=20)
+    ac.w3c_actions.pointer_action.move_to_location(int(a[0]), int(a[1]))
+    ac.w3c_actions.pointer_action.pointer_down()
+    for k in range(1, pasos + 1):
+        ac.w3c_actions.pointer_action.move_to_location(int(a[0] + (b[0] - a[0]) * k / pasos),
+                                                       int(a[1] + (b[1] - a[1]) * k / pasos))
+    ac.w3c_actions.pointer_action.pointer_up()
+    ac.perform()
+
+
+def tocar(driver, a):
+    ac = ActionChains(driver, duration=20)
+    ac.w3c_actions.pointer_action.move_to_location(int(a[0]), int(a[1]))
+    ac.w3c_actions.pointer_action.click()
+    ac.perform()
+    time.sleep(0.35)  # apart, or two clicks make a double click, which ends the line
+
+
 FUERA = """
     const ancho = document.documentElement.scrollWidth, alto = document.documentElement.scrollHeight;
     const fuera = [];
@@ -351,6 +422,7 @@ def sesion(programa, carpeta, salida):
         comprobacion(driver, term)
         ejecucion(driver, term, entorno)
         guardado(driver, entorno)
+        mundo_dibujado(driver, term, entorno, direccion)
         term.escribir("\r")
         estado = term.terminar(PLAZO)
         assert estado == 0, "intvelko did not end with status 0: %r" % estado
@@ -366,7 +438,8 @@ def main():
         ida_y_vuelta(programa, carpeta)
         sesion(programa, carpeta, salida)
     print("workbench in the browser: the world written as a file and read back the same; a program checked, run, "
-          "paused, stepped, stopped and saved from the page; laid out at four sizes")
+          "paused, stepped, stopped and saved from the page; a world drawn, saved, reloaded and bumped into; laid out "
+          "at four sizes")
 
 
 if __name__ == "__main__":
