@@ -20,7 +20,7 @@ class SesionIntvelko : public testing::Test {
   }
 };
 
-TEST_F(SesionIntvelko, ARunIsAskedForOnlyAtThePromptAndTakenOnce) {
+TEST_F(SesionIntvelko, UnaCorridaSePideSoloEnElPromptYSeTomaUnaVez) {
   std::string p;
   sesion_fase(fase_sesion::arranque);
   EXPECT_FALSE(sesion_pedir_ejecucion("antes.vlk"));
@@ -44,7 +44,7 @@ TEST_F(SesionIntvelko, ARunIsAskedForOnlyAtThePromptAndTakenOnce) {
   EXPECT_FALSE(sesion_tomar_pedido(p));
 }
 
-TEST_F(SesionIntvelko, TheRunsKeysOnlyWhileAProgramRuns) {
+TEST_F(SesionIntvelko, LasTeclasDeLaCorridaSoloMientrasCorreUnPrograma) {
   sesion_fase(fase_sesion::prompt);
   EXPECT_FALSE(sesion_ordenar(orden_sesion::parar));
   sesion_fase(fase_sesion::ejecutando);
