@@ -162,6 +162,9 @@ void sesion_fase(fase_sesion f) {
     s.ordenes.clear();
     s.paso_armado = false;
   }
+  // A run asked for while a line typed at the prompt was already on its way is not
+  // kept for a later prompt.
+  if (f != fase_sesion::prompt) s.hay_pedido = false;
   if (f != fase_sesion::ejecutando && f != fase_sesion::pausa) s.foto.linea = 0;
   s.foto.fase = f;
   cambiado(s);
