@@ -55,7 +55,7 @@ class EnlaceSim : public ::testing::Test {
   carpeta_temporal carpeta_;
 };
 
-TEST_F(EnlaceSim, DownloadsTheServerAndItAnswers) {
+TEST_F(EnlaceSim, DescargaElServidorYEsteContesta) {
   abrir("sim");
   EXPECT_EQ(qmalive(), 0) << "a fresh board runs only its bootstrap firmware";
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 1) << getloaderror();
@@ -65,7 +65,7 @@ TEST_F(EnlaceSim, DownloadsTheServerAndItAnswers) {
   EXPECT_EQ(qmalive(), 1);
 }
 
-TEST_F(EnlaceSim, BoardSwitchedOffGivesCode4) {
+TEST_F(EnlaceSim, PlacaApagadaDaCodigo4) {
   abrir("sim:apagada");
   auto inicio = reloj::now();
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 0);
@@ -76,7 +76,7 @@ TEST_F(EnlaceSim, BoardSwitchedOffGivesCode4) {
   EXPECT_LE(s, 0.3 + 2.252 + 0.2);
 }
 
-TEST_F(EnlaceSim, ResetAndResidentStarts) {
+TEST_F(EnlaceSim, ResetYArranquesResidentes) {
   abrir("sim");
   EXPECT_EQ(okreset(), 1);
   ASSERT_EQ(cargar_ramint(imagen_servidor.data(), contar), 1) << getloaderror();
@@ -91,14 +91,14 @@ TEST_F(EnlaceSim, ResetAndResidentStarts) {
   EXPECT_EQ(qmalive(), 0);
 }
 
-TEST_F(EnlaceSim, ResidentStartsWithoutBoardGiveZero) {
+TEST_F(EnlaceSim, ArranquesResidentesSinPlacaDanCero) {
   abrir("sim:apagada");
   EXPECT_EQ(okreset(), 0);
   EXPECT_EQ(jump_eeprom(), 0);
   EXPECT_EQ(jump_ram(), 0);
 }
 
-TEST_F(EnlaceSim, ServerReadsAndWritesMemory) {
+TEST_F(EnlaceSim, ServidorLeeYEscribeMemoria) {
   abrir("sim:cargada,entradas=A5");
   ASSERT_EQ(qmalive(), 1);
   const byte datos[] = {0x80, 0xFF, 0x01, 0xC3, 0x00, 0x7F};
@@ -122,7 +122,7 @@ TEST_F(EnlaceSim, ServerReadsAndWritesMemory) {
   EXPECT_EQ(codigo[1], 0x05);
 }
 
-TEST_F(EnlaceSim, TransferAcrossTheTopOfMemoryWraps) {
+TEST_F(EnlaceSim, TransferenciaQueCruzaElFinalDeLaMemoriaDaLaVuelta) {
   abrir("sim:cargada");
   ASSERT_EQ(qmalive(), 1);
   byte b[2] = {0x1FF, 0x1FF};
@@ -131,7 +131,7 @@ TEST_F(EnlaceSim, TransferAcrossTheTopOfMemoryWraps) {
   EXPECT_EQ(b[1], 0x20) << "after $FFFF comes $0000";
 }
 
-TEST_F(EnlaceSim, CountZeroForEveryOperation) {
+TEST_F(EnlaceSim, CuentaCeroEnCadaOperacion) {
   abrir("sim:cargada");
   ASSERT_EQ(qmalive(), 1);
   byte b = 0x1234;
@@ -145,7 +145,7 @@ TEST_F(EnlaceSim, CountZeroForEveryOperation) {
   EXPECT_EQ(b, 0x1234);
 }
 
-TEST_F(EnlaceSim, EepromBytesAreProgrammed) {
+TEST_F(EnlaceSim, BytesDeEepromProgramados) {
   abrir("sim:cargada");
   ASSERT_EQ(qmalive(), 1);
   const byte datos[] = {0x00, 0x80, 0xFF, 0x5A};
@@ -157,7 +157,7 @@ TEST_F(EnlaceSim, EepromBytesAreProgrammed) {
   EXPECT_EQ(std::vector<byte>(leidos, leidos + 4), std::vector<byte>(datos, datos + 4));
 }
 
-TEST_F(EnlaceSim, JumpsAndUnknownCommands) {
+TEST_F(EnlaceSim, SaltosYOrdenesDesconocidas) {
   abrir("sim:cargada");
   ASSERT_EQ(qmalive(), 1);
   enviar_car(static_cast<char>(0x99));
@@ -171,7 +171,7 @@ TEST_F(EnlaceSim, JumpsAndUnknownCommands) {
   EXPECT_EQ(qmalive(), 0) << "the started code owns the processor";
 }
 
-TEST_F(EnlaceSim, StaleNoiseIsFlushed) {
+TEST_F(EnlaceSim, RuidoViejoSeDescarta) {
   std::string g = escribir_guion("50 ruido 4B\n60 ruido 00\n");
   abrir("sim:cargada,guion=" + g);
   retardo_ms(200);
@@ -179,7 +179,7 @@ TEST_F(EnlaceSim, StaleNoiseIsFlushed) {
   EXPECT_EQ(qmalive(), 1);
 }
 
-TEST_F(EnlaceSim, ConnectionFlagOnTheBoard) {
+TEST_F(EnlaceSim, IndicadorDeConexionConLaPlaca) {
   abrir("sim:cargada,entradas=3C");
   byte v = 0x1AB;
   EXPECT_EQ(load(&v, 0x1003), 0);
@@ -193,7 +193,7 @@ TEST_F(EnlaceSim, ConnectionFlagOnTheBoard) {
   EXPECT_EQ(load(&v, 0x1003), 0);
 }
 
-TEST_F(EnlaceSim, BadOptionGivesTheMessageAndASilentLine) {
+TEST_F(EnlaceSim, OpcionMalaDaElMensajeYUnaLineaMuda) {
   fijar_entorno("INTVELKO_COM1", "sim:nada_de_esto");
   testing::internal::CaptureStdout();
   abrir_puerto_serie(1);

@@ -21,7 +21,7 @@ class SeriePuerto : public ::testing::Test {
   void TearDown() override { serie_reiniciar(); }
 };
 
-TEST_F(SeriePuerto, AnUnopenableDeviceGivesOneLineAndASilentLine) {
+TEST_F(SeriePuerto, UnDispositivoQueNoAbreDaUnaLineaYUnaLineaMuda) {
   setenv("INTVELKO_COM1", "/nonexistent/ttyPRUEBA", 1);
   for (std::int16_t puerto : {1, 0, 7}) {
     SCOPED_TRACE(puerto);
@@ -59,7 +59,7 @@ TEST_F(SeriePuerto, ElValorSinBlancosNiComillasAlrededor) {
   }
 }
 
-TEST_F(SeriePuerto, ThePortNumberPicksItsVariable) {
+TEST_F(SeriePuerto, ElNumeroDePuertoEligeSuVariable) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   setenv("INTVELKO_COM3", pty.ruta_esclavo().c_str(), 1);

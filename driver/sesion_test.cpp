@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(SesionIntvelko, ARunIsAskedForOnlyAtThePromptAndTakenOnce) {
+TEST(SesionIntvelko, UnaCorridaSePideSoloEnElPromptYSeTomaUnaVez) {
   sesion_activar();
   std::string p;
   sesion_fase(fase_sesion::arranque);

@@ -47,7 +47,7 @@ class GrabarEeprom : public ::testing::Test {
   imagen_eeprom ocupado{};
 };
 
-TEST_F(GrabarEeprom, WritesOnlyWhatTheProgramFillsAndVerifiesIt) {
+TEST_F(GrabarEeprom, EscribeSoloLoQueLlenaElProgramaYLoVerifica) {
   placa.memoria.fill(0x77);
   std::string salida;
   ASSERT_TRUE(grabar(salida)) << salida;
@@ -70,7 +70,7 @@ void PrintTo(const fallo_eeprom& f, std::ostream* os) { *os << f.nombre; }
 
 class FalloEeprom : public GrabarEeprom, public ::testing::WithParamInterface<fallo_eeprom> {};
 
-TEST_P(FalloEeprom, NamesItsAddress) {
+TEST_P(FalloEeprom, NombraSuDireccion) {
   placa.memoria.fill(0x77);
   GetParam().preparar(placa);
   std::string salida;

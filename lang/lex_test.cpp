@@ -187,13 +187,13 @@ TEST(Lex, ResetEmpiezaDeCero) {
   EXPECT_EQ(t.tipo, t_if);
 }
 
-TEST(Lex, Upper) {
+TEST(Lex, Mayusculas) {
   const std::pair<int, int> casos[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'}, {'A', 'A'}, {'`', '`'},
                                        {'{', '{'}, {'5', '5'}, {0xE1, 0xE1}, {0xA4, 0xA4}, {0, 0}};
   for (auto [entrada, salida] : casos) EXPECT_EQ(upper(entrada), salida) << entrada;
 }
 
-TEST(Lex, PrintToken) {
+TEST(Lex, ImprimirToken) {
   struct caso {
     ttoken tipo;
     const char* texto;

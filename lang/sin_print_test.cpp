@@ -13,7 +13,7 @@ std::string listado(sentencias* ls) {
   return ::testing::internal::GetCapturedStdout();
 }
 
-TEST(PrintAst, Programas) {
+TEST(ImprimirAst, Programas) {
   struct caso {
     std::string texto;
     std::string salida;
@@ -44,7 +44,7 @@ TEST(PrintAst, Programas) {
   }
 }
 
-TEST(PrintAst, MarcasDeNulo) {
+TEST(ImprimirAst, MarcasDeNulo) {
   smotor motor{2, 1, static_cast<tident_mot>(7)};
   sentencias n7{static_cast<tsentencia>(9), &motor, nullptr};
   sentencias n6{s_motor, &motor, &n7};

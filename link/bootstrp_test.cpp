@@ -43,7 +43,7 @@ class Bootstrp : public ::testing::Test {
   placa_prueba placa;
 };
 
-TEST_F(Bootstrp, DownloadsTheServerImage) {
+TEST_F(Bootstrp, DescargaLaImagenDelServidor) {
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 1);
   EXPECT_EQ(llamadas, 256);
   EXPECT_EQ(getloaderror(), nullptr);
@@ -55,14 +55,14 @@ TEST_F(Bootstrp, DownloadsTheServerImage) {
   EXPECT_EQ(ev.back().tipo, evento_prueba::e_byte) << "the line stays at 7680 baud";
 }
 
-TEST_F(Bootstrp, StaleBytesBeforeTheResetAreFlushed) {
+TEST_F(Bootstrp, BytesViejosAntesDelResetSeDescartan) {
   control->entregar({0x12, 0x34});
   control->esperar_entregas();
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 1);
   EXPECT_EQ(llamadas, 256);
 }
 
-TEST_F(Bootstrp, NoBoardGivesCode4AfterPulseAnd41Increments) {
+TEST_F(Bootstrp, SinPlacaDaCodigo4TrasElPulsoY41Incrementos) {
   placa.encendida = false;
   auto inicio = reloj::now();
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 0);
@@ -74,7 +74,7 @@ TEST_F(Bootstrp, NoBoardGivesCode4AfterPulseAnd41Increments) {
   EXPECT_STREQ(getloaderror(), "No se recibe señal de BREAK");
 }
 
-TEST_F(Bootstrp, BoardThatNeverEchoesGivesCode2OnEntry0) {
+TEST_F(Bootstrp, PlacaQueNuncaDevuelveElEcoDaCodigo2EnLaEntrada0) {
   placa.sin_eco = true;
   EXPECT_EQ(cargar_ramint(imagen_servidor.data(), contar), 0);
   EXPECT_EQ(llamadas, 0);
@@ -82,7 +82,7 @@ TEST_F(Bootstrp, BoardThatNeverEchoesGivesCode2OnEntry0) {
   EXPECT_STREQ(getloaderror(), "La tarjeta QM6811 no responde");
 }
 
-TEST_F(Bootstrp, PendingBreakCountsForTheDownload) {
+TEST_F(Bootstrp, BreakPendienteCuentaParaLaDescarga) {
   // A BREAK left from before counts; with nobody echoing, entry 0 fails.
   placa.encendida = false;
   control->entregar_break();
@@ -92,7 +92,7 @@ TEST_F(Bootstrp, PendingBreakCountsForTheDownload) {
   EXPECT_EQ(control->enviados(), descarga(imagen_servidor.data(), 1));
 }
 
-TEST_F(Bootstrp, WrongEchoStopsWithCode3AfterKCallbacks) {
+TEST_F(Bootstrp, EcoErroneoParaConCodigo3TrasKLlamadas) {
   for (int k : {0, 1, 137, 255}) {
     SCOPED_TRACE(k);
     SetUp();
@@ -104,7 +104,7 @@ TEST_F(Bootstrp, WrongEchoStopsWithCode3AfterKCallbacks) {
   }
 }
 
-TEST_F(Bootstrp, EntryAbove255SendsItsLowBitsAndFails) {
+TEST_F(Bootstrp, EntradaMayorQue255EnviaSusBitsBajosYFalla) {
   std::array<byte, 256> img = imagen_servidor;
   img[10] = 0x1AB;
   EXPECT_EQ(cargar_ramint(img.data(), contar), 0);
@@ -115,7 +115,7 @@ TEST_F(Bootstrp, EntryAbove255SendsItsLowBitsAndFails) {
   EXPECT_STREQ(getloaderror(), "Fallo en la transmisión");
 }
 
-TEST_F(Bootstrp, ErrorTextsByCode) {
+TEST_F(Bootstrp, TextosDeErrorPorCodigo) {
   const struct {
     std::int16_t codigo;
     const char* texto;
@@ -138,7 +138,7 @@ TEST_F(Bootstrp, ErrorTextsByCode) {
   EXPECT_EQ(getloaderror(), nullptr);
 }
 
-TEST_F(Bootstrp, ResidentStartsSendTheirByteAfterTheBreak) {
+TEST_F(Bootstrp, ArranquesResidentesEnvianSuByteTrasElBreak) {
   const struct {
     const char* nombre;
     int (*operacion)();
@@ -157,7 +157,7 @@ TEST_F(Bootstrp, ResidentStartsSendTheirByteAfterTheBreak) {
   }
 }
 
-TEST_F(Bootstrp, ResidentStartsWithoutBoardSendNothing) {
+TEST_F(Bootstrp, ArranquesResidentesSinPlacaNoEnvianNada) {
   const struct {
     const char* nombre;
     int (*operacion)();

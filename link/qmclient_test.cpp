@@ -35,7 +35,7 @@ class Qmclient : public ::testing::Test {
 };
 
 // Every operation but the alive check, run while the flag is 0.
-TEST_F(Qmclient, NothingButTheAliveCheckReachesTheBoardAtStart) {
+TEST_F(Qmclient, SoloLaConsultaDeVidaLlegaALaPlacaAlEmpezar) {
   byte v = 0x1AB;
   byte buff[2] = {0x111, 0x222};
   EXPECT_EQ(hay_conexion(), 0);
@@ -52,7 +52,7 @@ TEST_F(Qmclient, NothingButTheAliveCheckReachesTheBoardAtStart) {
   EXPECT_EQ(hay_conexion(), 0);
 }
 
-TEST_F(Qmclient, AliveCheckSetsTheFlagToItsOutcome) {
+TEST_F(Qmclient, ConsultaDeVidaPoneElIndicadorASuResultado) {
   const struct {
     const char* nombre;
     bool encendida;
@@ -68,7 +68,7 @@ TEST_F(Qmclient, AliveCheckSetsTheFlagToItsOutcome) {
   }
 }
 
-TEST_F(Qmclient, ReadsAndWritesWhileConnected) {
+TEST_F(Qmclient, LeeYEscribeMientrasHayConexion) {
   conectar();
   store(0x90, 0x1008);
   control->esperar_entregas();
@@ -87,7 +87,7 @@ TEST_F(Qmclient, ReadsAndWritesWhileConnected) {
   EXPECT_EQ(hay_conexion(), 1);
 }
 
-TEST_F(Qmclient, CountZeroKeepsTheFlag) {
+TEST_F(Qmclient, CuentaCeroConservaElIndicador) {
   conectar();
   byte b = 7;
   EXPECT_EQ(load_block(&b, 0, 0x1000, contar), 1);
@@ -96,7 +96,7 @@ TEST_F(Qmclient, CountZeroKeepsTheFlag) {
   EXPECT_EQ(control->enviados(), (bytes{0x41, 0x00, 0x10, 0x00, 0x00, 0x45, 0x00, 0xB6, 0x00, 0x00}));
 }
 
-TEST_F(Qmclient, AFailedAnswerSilencesUntilTheNextAliveCheck) {
+TEST_F(Qmclient, UnaRespuestaFallidaCallaHastaLaSiguienteConsultaDeVida) {
   const struct {
     const char* nombre;
     int (*fallo)();
@@ -127,7 +127,7 @@ TEST_F(Qmclient, AFailedAnswerSilencesUntilTheNextAliveCheck) {
   }
 }
 
-TEST_F(Qmclient, WritesNeverChangeTheFlag) {
+TEST_F(Qmclient, EscriturasNuncaCambianElIndicador) {
   conectar();
   placa.encendida = false;  // the board stopped listening
   store(0x10, 0x1008);
@@ -137,7 +137,7 @@ TEST_F(Qmclient, WritesNeverChangeTheFlag) {
   EXPECT_EQ(control->enviados().size(), 6u + 7u);
 }
 
-TEST_F(Qmclient, ExecuteKeepsTheFlagUntilTheNextCheck) {
+TEST_F(Qmclient, EjecutarConservaElIndicadorHastaLaSiguienteConsulta) {
   conectar();
   execute(0xB600);
   EXPECT_EQ(control->enviados(), (bytes{0x43, 0x00, 0xB6}));

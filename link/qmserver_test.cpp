@@ -37,7 +37,7 @@ class Qmserver : public ::testing::Test {
   placa_prueba placa;
 };
 
-TEST_F(Qmserver, AliveAnswer) {
+TEST_F(Qmserver, RespuestaDeVida) {
   const struct {
     const char* nombre;
     bool encendida;
@@ -59,7 +59,7 @@ TEST_F(Qmserver, AliveAnswer) {
   }
 }
 
-TEST_F(Qmserver, AliveOnASilentLineTimesOutAfterSixIncrements) {
+TEST_F(Qmserver, VidaEnUnaLineaMudaVencePasadosSeisIncrementos) {
   placa.encendida = false;
   auto inicio = reloj::now();
   EXPECT_EQ(qmalive(), 0);
@@ -68,7 +68,7 @@ TEST_F(Qmserver, AliveOnASilentLineTimesOutAfterSixIncrements) {
   EXPECT_LE(s, 0.330 + 0.08);
 }
 
-TEST_F(Qmserver, StaleBytesAreFlushedBeforeAnAnswerIsRead) {
+TEST_F(Qmserver, BytesViejosSeDescartanAntesDeLeerUnaRespuesta) {
   placa.encendida = false;
   basura({0x4A});
   EXPECT_EQ(qmalive(), 0) << "a stale J is not an answer";
@@ -85,7 +85,7 @@ TEST_F(Qmserver, StaleBytesAreFlushedBeforeAnAnswerIsRead) {
   EXPECT_EQ(qmsave_eeprom(0xB600, 1, datos, contar), 1);
 }
 
-TEST_F(Qmserver, FramesEveryCommandLowByteFirst) {
+TEST_F(Qmserver, EnmarcaCadaOrdenByteBajoPrimero) {
   const byte datos[] = {0x101, 0x02, 0xFF};
   byte leidos[3] = {};
   const struct {
@@ -111,7 +111,7 @@ TEST_F(Qmserver, FramesEveryCommandLowByteFirst) {
   }
 }
 
-TEST_F(Qmserver, BlockWrittenAndReadBack) {
+TEST_F(Qmserver, BloqueEscritoYLeidoDeVuelta) {
   std::vector<byte> datos;
   for (int i = 0; i < 300; ++i) datos.push_back(static_cast<byte>((i * 97 + 0x80) & 0xFF));
   qmsend_block(0x0100, static_cast<std::uint16_t>(datos.size()), datos.data(), contar);
@@ -124,7 +124,7 @@ TEST_F(Qmserver, BlockWrittenAndReadBack) {
   EXPECT_EQ(llamadas, 300);
 }
 
-TEST_F(Qmserver, CountZeroSendsTheHeaderOnly) {
+TEST_F(Qmserver, CuentaCeroEnviaSoloLaCabecera) {
   byte b = 0x1234;
   auto inicio = reloj::now();
   EXPECT_EQ(qmreceive_block(0x1000, 0, &b, contar), 1);
@@ -138,7 +138,7 @@ TEST_F(Qmserver, CountZeroSendsTheHeaderOnly) {
   EXPECT_EQ(qmalive(), 1) << "the server is back in its loop";
 }
 
-TEST_F(Qmserver, ReadCutShortKeepsWhatArrived) {
+TEST_F(Qmserver, LecturaCortadaConservaLoQueLlego) {
   placa.memoria[0x20] = 0xA1;
   placa.memoria[0x21] = 0xB2;
   placa.memoria[0x22] = 0xC3;
@@ -158,7 +158,7 @@ TEST_F(Qmserver, ReadCutShortKeepsWhatArrived) {
 
 // The reply to a read is its bytes and nothing else: a stray byte beside it, ahead or
 // behind, at once or a little later, fails the read, which a caller must not act on.
-TEST_F(Qmserver, AReadWithAByteMoreFails) {
+TEST_F(Qmserver, UnaLecturaConUnByteDeMasFalla) {
   const struct {
     const char* nombre;
     std::uint16_t tam;
@@ -187,7 +187,7 @@ TEST_F(Qmserver, AReadWithAByteMoreFails) {
   }
 }
 
-TEST_F(Qmserver, EepromEchoesAreChecked) {
+TEST_F(Qmserver, EcosDeEepromComprobados) {
   const byte datos[] = {0x00, 0x80, 0xFF, 0x7F};
   EXPECT_EQ(qmsave_eeprom(0xB600, 4, datos, contar), 1);
   EXPECT_EQ(llamadas, 4);
@@ -201,7 +201,7 @@ TEST_F(Qmserver, EepromEchoesAreChecked) {
   EXPECT_EQ(control->enviados(), (bytes{0x45, 0x00, 0xB6, 0x04, 0x00, 0x00})) << "stops at the first wrong echo";
 }
 
-TEST_F(Qmserver, EepromWithoutEchoTimesOutAfter31Increments) {
+TEST_F(Qmserver, EepromSinEcoVencePasados31Incrementos) {
   placa.encendida = false;
   const byte datos[] = {0x55, 0x66};
   auto inicio = reloj::now();
@@ -212,7 +212,7 @@ TEST_F(Qmserver, EepromWithoutEchoTimesOutAfter31Increments) {
   EXPECT_LE(s, 1.703 + 0.1);
 }
 
-TEST_F(Qmserver, SendsCarryTheLowEightBits) {
+TEST_F(Qmserver, EnviosLlevanLosOchoBitsBajos) {
   const byte datos[] = {0x1FF, 0x280, 0xFF00};
   qmsend_block(0x0040, 3, datos, contar);
   auto env = control->enviados();

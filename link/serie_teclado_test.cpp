@@ -66,7 +66,7 @@ class teclado_pty {
   bool listo_ = false;
 };
 
-TEST_F(SerieTeclado, WaitBreakEndsOnAKeyAndConsumesIt) {
+TEST_F(SerieTeclado, EsperarBreakAcabaConUnaTeclaYLaConsume) {
   teclado_pty teclado;
   ASSERT_TRUE(teclado.listo());
   std::thread pulsador([&] {

@@ -63,7 +63,7 @@ std::vector<std::uint8_t> serie_de(int n, int desde = 0) {
   return v;
 }
 
-TEST_F(Serie, RingHoldsAll512AndDropsThe513th) {
+TEST_F(Serie, AnilloGuardaLos512YPierdeElNumero513) {
   auto bytes = serie_de(513);
   recibir(bytes);
   EXPECT_EQ(car_waiting(), 1);
@@ -72,7 +72,7 @@ TEST_F(Serie, RingHoldsAll512AndDropsThe513th) {
   EXPECT_EQ(car_waiting(), 0);
 }
 
-TEST_F(Serie, RingKeepsOrderAcrossTheWrap) {
+TEST_F(Serie, AnilloConservaElOrdenAlDarLaVuelta) {
   // Fill and drain so that the indices pass the end of the ring, then fill it
   // completely from a start other than slot 0.
   recibir(serie_de(300));
@@ -83,7 +83,7 @@ TEST_F(Serie, RingKeepsOrderAcrossTheWrap) {
   EXPECT_EQ(leer_todo(), serie_de(512, 700));
 }
 
-TEST_F(Serie, FlushDiscardsEveryUnreadByte) {
+TEST_F(Serie, VaciarDescartaCadaByteSinLeer) {
   const int cuantos[] = {1, 10, 511, 512, 600};
   for (int n : cuantos) {
     SCOPED_TRACE(n);
@@ -98,7 +98,7 @@ TEST_F(Serie, FlushDiscardsEveryUnreadByte) {
   }
 }
 
-TEST_F(Serie, BreakFlagFollowsTheLastEvent) {
+TEST_F(Serie, IndicadorDeBreakSigueAlUltimoSuceso) {
   enum tipo { byte_, break_ };
   struct caso {
     const char* nombre;
@@ -128,7 +128,7 @@ TEST_F(Serie, BreakFlagFollowsTheLastEvent) {
   }
 }
 
-TEST_F(Serie, FlushRatesAndDtrLeaveThePendingBreak) {
+TEST_F(Serie, VaciarRitmosYDtrDejanElBreakPendiente) {
   recibir_break();
   vaciar_buffer();
   baudios(7680);
@@ -137,7 +137,7 @@ TEST_F(Serie, FlushRatesAndDtrLeaveThePendingBreak) {
   EXPECT_EQ(ok_break(), 1);
 }
 
-TEST_F(Serie, RateTableFallsBackTo9600) {
+TEST_F(Serie, TablaDeRitmosVuelveA9600) {
   const struct {
     std::int16_t pedido;
     unsigned fijado;
@@ -150,7 +150,7 @@ TEST_F(Serie, RateTableFallsBackTo9600) {
   }
 }
 
-TEST_F(Serie, SendsBytesAndDrivesDtr) {
+TEST_F(Serie, EnviaBytesYMueveDtr) {
   enviar_car('\x44');
   dtr_on();
   enviar_car(static_cast<char>(0xFF));
@@ -163,7 +163,7 @@ TEST_F(Serie, SendsBytesAndDrivesDtr) {
   EXPECT_EQ(control->eventos(), esperado);
 }
 
-TEST_F(Serie, OpeningDropsDtrAndClosingClosesTheLine) {
+TEST_F(Serie, AbrirBajaDtrYCerrarCierraLaLinea) {
   auto nueva = std::make_shared<control_linea>();
   serie_abrir_linea(std::make_unique<linea_prueba>(nueva, serie()));
   EXPECT_TRUE(control->cerrada()) << "opening again closes the line open before";
@@ -174,14 +174,14 @@ TEST_F(Serie, OpeningDropsDtrAndClosingClosesTheLine) {
   EXPECT_TRUE(nueva->enviados().empty());
 }
 
-TEST_F(Serie, UrgentCloseReachesTheOpenLine) {
+TEST_F(Serie, CierreUrgenteAlcanzaLaLineaAbierta) {
   cerrar_puerto_serie_urgente();
   EXPECT_TRUE(control->cierre_urgente);
   cerrar_puerto_serie();
   cerrar_puerto_serie_urgente();  // nothing open: must not touch the closed line
 }
 
-TEST_F(Serie, OpeningKeepsThePendingBreakButEmptiesTheRing) {
+TEST_F(Serie, AbrirConservaElBreakPendientePeroVaciaElAnillo) {
   recibir({1, 2, 3});
   recibir_break();
   abrir();
@@ -189,7 +189,7 @@ TEST_F(Serie, OpeningKeepsThePendingBreakButEmptiesTheRing) {
   EXPECT_EQ(ok_break(), 1);
 }
 
-TEST(SeriePuertos, NumbersOutsideOneToFourMeanCom1) {
+TEST(SeriePuertos, NumerosFueraDeUnoACuatroSonCom1) {
   const struct {
     std::int16_t puerto;
     int numero;
@@ -221,7 +221,7 @@ void contar_break() {
   if (std::this_thread::get_id() == hilo_prueba) gancho_en_otro_hilo = false;
 }
 
-TEST(SerieGanchos, RunInTheReceivePathForEveryEvent) {
+TEST(SerieGanchos, CorrenEnLaRecepcionConCadaSuceso) {
   serie_reiniciar();
   hilo_prueba = std::this_thread::get_id();
   serie_fijar_ganchos(contar_rxcar, contar_break);
@@ -238,7 +238,7 @@ TEST(SerieGanchos, RunInTheReceivePathForEveryEvent) {
   serie_reiniciar();
 }
 
-TEST_F(Serie, ZeroWaitReturnsAWaitingByte) {
+TEST_F(Serie, EsperaCeroDevuelveUnByteQueEspera) {
   recibir({0xC3});
   std::int16_t to = 1;
   EXPECT_EQ(static_cast<std::uint8_t>(leer_car_plazo(0, &to)), 0xC3);
@@ -249,7 +249,7 @@ TEST_F(Serie, ZeroWaitReturnsAWaitingByte) {
   EXPECT_EQ(to, 0);
 }
 
-TEST_F(Serie, WaitOfFiveTicksLastsSixIncrements) {
+TEST_F(Serie, EsperaDeCincoTicsDuraSeisIncrementos) {
   std::int32_t t0 = ticks();
   auto inicio = reloj::now();
   std::int16_t to = 0;
@@ -263,7 +263,7 @@ TEST_F(Serie, WaitOfFiveTicksLastsSixIncrements) {
   EXPECT_LE(t1 - t0, 8);
 }
 
-TEST_F(Serie, WaitOfThirtyTicks) {
+TEST_F(Serie, EsperaDeTreintaTics) {
   auto inicio = reloj::now();
   std::int16_t to = 0;
   leer_car_plazo(30, &to);
@@ -273,7 +273,7 @@ TEST_F(Serie, WaitOfThirtyTicks) {
   EXPECT_LE(s, 1.703 + 0.1);
 }
 
-TEST_F(Serie, ZeroAndNegativeWaitsEndAtOnceOnASilentLine) {
+TEST_F(Serie, EsperasCeroYNegativasAcabanEnSeguidaEnUnaLineaMuda) {
   const struct {
     std::int16_t plazo;
     double max_s;
@@ -288,7 +288,7 @@ TEST_F(Serie, ZeroAndNegativeWaitsEndAtOnceOnASilentLine) {
   }
 }
 
-TEST_F(Serie, AByteEndsTheWaitWhenItArrives) {
+TEST_F(Serie, UnByteAcabaLaEsperaAlLlegar) {
   control->entregar({0x4A}, 60ms);
   auto inicio = reloj::now();
   std::int16_t to = 1;
@@ -300,7 +300,7 @@ TEST_F(Serie, AByteEndsTheWaitWhenItArrives) {
   EXPECT_EQ(leer_car(), 0x17);
 }
 
-TEST_F(Serie, WaitBreakReturnsAtOnceForAPendingBreak) {
+TEST_F(Serie, EsperarBreakVuelveEnSeguidaConUnBreakPendiente) {
   recibir_break();
   auto inicio = reloj::now();
   EXPECT_EQ(wait_break(40), 1);
@@ -308,7 +308,7 @@ TEST_F(Serie, WaitBreakReturnsAtOnceForAPendingBreak) {
   EXPECT_EQ(ok_break(), 0);
 }
 
-TEST_F(Serie, WaitBreakWakesForABreak) {
+TEST_F(Serie, EsperarBreakDespiertaConUnBreak) {
   control->entregar_break(100ms);
   auto inicio = reloj::now();
   EXPECT_EQ(wait_break(40), 1);
@@ -317,7 +317,7 @@ TEST_F(Serie, WaitBreakWakesForABreak) {
   EXPECT_LT(s, 1.0);
 }
 
-TEST_F(Serie, WaitBreakIgnoresBytesAndTimesOutAfter41Increments) {
+TEST_F(Serie, EsperarBreakIgnoraBytesYVencePasados41Incrementos) {
   control->entregar({1, 2, 3}, 200ms);
   auto inicio = reloj::now();
   EXPECT_EQ(wait_break(40), 0);
@@ -327,7 +327,7 @@ TEST_F(Serie, WaitBreakIgnoresBytesAndTimesOutAfter41Increments) {
   EXPECT_EQ(leer_todo(), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST_F(Serie, WaitingUsesNoCpuToSpeakOf) {
+TEST_F(Serie, EsperarApenasUsaCpu) {
   double cpu0 = cpu_segundos();
   auto inicio = reloj::now();
   std::int16_t to = 0;
@@ -339,7 +339,7 @@ TEST_F(Serie, WaitingUsesNoCpuToSpeakOf) {
   EXPECT_LT(cpu, 0.1 * pared);
 }
 
-TEST_F(Serie, WaitingForABreakUsesNoCpuToSpeakOf) {
+TEST_F(Serie, EsperarUnBreakApenasUsaCpu) {
   double cpu0 = cpu_segundos();
   auto inicio = reloj::now();
   EXPECT_EQ(wait_break(18), 0);

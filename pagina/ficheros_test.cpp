@@ -32,7 +32,7 @@ std::vector<std::string> contenido(const fs::path& carpeta) {
   return r;
 }
 
-TEST(NombresDeFichero, PlainNamesWithTheirExtensionPassAndNothingElse) {
+TEST(NombresDeFichero, PasanNombresLlanosConSuExtensionYNadaMas) {
   const struct {
     const char* nombre;
     bool lecciones;  // where the course's lessons are allowed
@@ -83,7 +83,7 @@ TEST(NombresDeFichero, PlainNamesWithTheirExtensionPassAndNothingElse) {
   EXPECT_FALSE(nombre_fichero_valido(std::string(61, 'a') + ".vlk", false, t));
 }
 
-TEST(NombresDeFichero, AVersionFollowsTheContents) {
+TEST(NombresDeFichero, UnaVersionSigueAlContenido) {
   EXPECT_EQ(version_de("SALIDA(1,ON);\n"), version_de(std::string("SALIDA(1,ON);\n")));
   EXPECT_NE(version_de("SALIDA(1,ON);\n"), version_de("SALIDA(1,OF);\n"));
   EXPECT_NE(version_de(""), version_de(std::string(1, '\0')));
@@ -100,7 +100,7 @@ class EscrituraFichero : public testing::Test {
 
 // A new file is written; an existing one only with the version it was read at, or
 // when the user said to replace it; and no temporary file is ever left.
-TEST_F(EscrituraFichero, ReplacesOnlyTheVersionReadOrWhenConfirmed) {
+TEST_F(EscrituraFichero, SustituyeSoloLaVersionLeidaOAlConfirmarse) {
   ASSERT_EQ(escribir("a.vlk", "uno\n", nullptr, false), escritura::escrito) << error;
   std::string leida = version;
   EXPECT_EQ(leida, version_de("uno\n"));
@@ -118,7 +118,7 @@ TEST_F(EscrituraFichero, ReplacesOnlyTheVersionReadOrWhenConfirmed) {
 
 // A link in the folder, or anything that is not a regular file, is neither read nor
 // written through, nor replaced; what it points at stays as it was.
-TEST_F(EscrituraFichero, NeverThroughALinkOrIntoAnythingButAFile) {
+TEST_F(EscrituraFichero, NuncaPorUnEnlaceNiEnAlgoQueNoSeaUnFichero) {
   carpeta_temporal fuera;
   std::string objetivo = fuera.escribir("secreto.vlk", "fuera\n");
   fs::create_symlink(objetivo, carpeta.ruta() / "enlace.vlk");
@@ -144,7 +144,7 @@ TEST_F(EscrituraFichero, NeverThroughALinkOrIntoAnythingButAFile) {
   EXPECT_EQ(lista[0].nombre, "bueno.vlk");
 }
 
-TEST_F(EscrituraFichero, ReadsAreBoundedAndAMissingFileSaysSo) {
+TEST_F(EscrituraFichero, LecturasAcotadasYUnFicheroQueFaltaLoDice) {
   carpeta.escribir("largo.vlk", std::string(2000, 'a'));
   std::string t;
   EXPECT_EQ(leer_fichero(carpeta.ruta(), "largo.vlk", 2000, t), lectura::leido);
@@ -156,7 +156,7 @@ TEST_F(EscrituraFichero, ReadsAreBoundedAndAMissingFileSaysSo) {
 // A write that fails leaves what was there whole and no temporary behind: the
 // rename cannot replace a folder of the name, and (for a user other than root) a
 // folder without write permission takes no file at all.
-TEST_F(EscrituraFichero, AFailedWriteLeavesWhatWasThereWhole) {
+TEST_F(EscrituraFichero, UnaEscrituraFallidaDejaEnteroLoQueHabia) {
   fs::create_directory(carpeta.ruta() / "d.vlk");
   std::ofstream(carpeta.ruta() / "d.vlk" / "dentro") << "x";
   std::string e;
@@ -176,7 +176,7 @@ TEST_F(EscrituraFichero, AFailedWriteLeavesWhatWasThereWhole) {
 
 // Readers never see half a file: while one thread rewrites a file again and again,
 // every read finds one whole version or the other.
-TEST_F(EscrituraFichero, AReaderSeesOneWholeVersionOrTheOther) {
+TEST_F(EscrituraFichero, UnLectorVeUnaVersionEnteraOLaOtra) {
   const std::string a(200000, 'a'), b(100000, 'b');
   ASSERT_TRUE(escribir_atomico(carpeta.ruta() / "m.mundo", a, error));
   std::atomic<bool> fin{false};

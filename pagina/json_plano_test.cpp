@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(JsonPlano, TakesAFlatObjectOfStringsAndWords) {
+TEST(JsonPlano, TomaUnObjetoPlanoDeCadenasYPalabras) {
   std::map<std::string, valor_json> c;
   ASSERT_TRUE(leer_objeto_json(
       R"( {"nombre": "a.vlk", "texto": "L\u00ednea\n\"1\"\t\\ \ud83d\ude00 ñ", "version": null, "reemplazar": true, "n": -1.5e3} )",
@@ -19,7 +19,7 @@ TEST(JsonPlano, TakesAFlatObjectOfStringsAndWords) {
   EXPECT_TRUE(c.empty());
 }
 
-TEST(JsonPlano, RefusesAnythingElse) {
+TEST(JsonPlano, RechazaTodoLoDemas) {
   for (const char* s : {"", "[]", "{", "{\"a\":1", "{\"a\":1,}", "{\"a\" 1}", "{\"a\":{\"b\":1}}", "{\"a\":[1]}",
                         "{\"a\":1,\"a\":2}", "{\"a\":\"x\n\"}", "{\"a\":\"\\x\"}", "{\"a\":\"\\ud800\"}",
                         "{\"a\":\"\\udc00\"}", "{\"a\":\"\xC3\"}", "{\"a\":\"\xC0\xAF\"}", "{\"a\":tru}",

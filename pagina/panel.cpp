@@ -214,11 +214,11 @@ bool aplicar_en_orden(panel_web& p, const std::string& pagina, std::uint64_t n, 
 }
 
 // Counts a stream as open for as long as its provider lives.
-struct plaza_flujo {
+struct flujo_contado {
   panel_web& p;
-  explicit plaza_flujo(panel_web& q) : p(q) {}
-  plaza_flujo(const plaza_flujo&) = delete;
-  ~plaza_flujo() {
+  explicit flujo_contado(panel_web& q) : p(q) {}
+  flujo_contado(const flujo_contado&) = delete;
+  ~flujo_contado() {
     std::lock_guard lk(p.m);
     --p.flujos;
   }
@@ -250,7 +250,7 @@ void servir_estado(panel_web& p, httplib::Response& res) {
   }
   res.set_header("Cache-Control", "no-store");
   struct flujo {
-    std::shared_ptr<plaza_flujo> plaza;
+    std::shared_ptr<flujo_contado> plaza;
     std::uint64_t vista = 0;
     std::uint64_t sesion_vista = ~std::uint64_t{0};
     std::uint64_t traza_vista = 0;  // a page that opens gets the trace as far back as it is kept
@@ -259,7 +259,7 @@ void servir_estado(panel_web& p, httplib::Response& res) {
     int callado_ms = 0;
     estado_panel e{};
   };
-  flujo f{std::make_shared<plaza_flujo>(p)};
+  flujo f{std::make_shared<flujo_contado>(p)};
   res.set_chunked_content_provider("text/event-stream", [&p, f](std::size_t, httplib::DataSink& sink) mutable {
     std::string msg;
     if (f.primero) {

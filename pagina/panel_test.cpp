@@ -113,7 +113,7 @@ class Panel : public testing::Test {
   }
 };
 
-TEST_F(Panel, ServesTheBoardPageSelfContained) {
+TEST_F(Panel, SirveLaPaginaDeLaPlacaCompleta) {
   auto r = cliente().Get(("/?t=" + token).c_str());
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
@@ -127,7 +127,7 @@ TEST_F(Panel, ServesTheBoardPageSelfContained) {
     EXPECT_EQ(r->body.find(s), std::string::npos) << s;
 }
 
-TEST_F(Panel, RefusesWithoutTokenHostOrOriginAndChangesNothing) {
+TEST_F(Panel, RechazaSinTestigoHostUOrigenYNoCambiaNada) {
   const std::string otro = std::string(token.size(), token[0] == 'a' ? 'b' : 'a');
   const struct {
     const char* que;
@@ -176,7 +176,7 @@ TEST_F(Panel, RefusesWithoutTokenHostOrOriginAndChangesNothing) {
 
 // The lamps follow the pins: a port D bit lights nothing until DDRD makes it an
 // output, nor PA7 until PACTL does.
-TEST_F(Panel, StreamShowsThePinsTheServerDrives) {
+TEST_F(Panel, FlujoMuestraLosPinesQueMueveElServidor) {
   EXPECT_NE(esperar_estado("\"fase\":\"servidor\"").find("\"salidas\":[0,0,0,0,0,0,0,0]"), std::string::npos);
   escribir(0x1008, 0x10);  // output 1, its pin still an input
   escribir(0x1000, 0x80);  // output 8, likewise
@@ -192,7 +192,7 @@ TEST_F(Panel, StreamShowsThePinsTheServerDrives) {
 
 // A burst of port writes reaches the page as fewer messages, the last one the
 // final state: the stream sends the latest state, never a queue of all of them.
-TEST_F(Panel, BurstOfWritesIsCoalescedIntoTheLatestState) {
+TEST_F(Panel, RafagaDeEscriturasSeFundeEnElUltimoEstado) {
   escribir(0x1009, 0xFF);
   esperar_estado("\"fase\":\"servidor\"");
   std::string visto;
@@ -218,7 +218,7 @@ TEST_F(Panel, BurstOfWritesIsCoalescedIntoTheLatestState) {
   EXPECT_NE(visto.find("\"salidas\":[0,0,1,0,0,0,0,0]"), std::string::npos) << visto;
 }
 
-TEST_F(Panel, InputActionsReachPortCAndPowerActionsTheChip) {
+TEST_F(Panel, AccionesDeEntradaLleganAlPuertoCYDeAlimentacionAlChip) {
   const struct {
     const char* cuerpo;
     int portc;  // what the server program reads from port C afterwards
@@ -261,7 +261,7 @@ TEST_F(Panel, InputActionsReachPortCAndPowerActionsTheChip) {
 
 // A browser that stays connected does not hold up the line's close: its stream ends
 // at once, not when the browser would give up on it.
-TEST_F(Panel, ClosingTheLineEndsAnOpenStream) {
+TEST_F(Panel, CerrarLaLineaAcabaUnFlujoAbierto) {
   std::atomic<bool> visto{false};
   std::chrono::steady_clock::time_point fin_flujo;
   std::thread navegador([&] {
@@ -284,7 +284,7 @@ TEST_F(Panel, ClosingTheLineEndsAnOpenStream) {
 
 // Neither a stream that is never read nor a client still sending its request a byte
 // at a time holds up the close.
-TEST_F(Panel, ClosingTheLineDoesNotWaitForSlowClients) {
+TEST_F(Panel, CerrarLaLineaNoEsperaAClientesLentos) {
   conexion_panel flujo(puerto);
   ASSERT_TRUE(flujo.enviar(peticion_get(puerto, "/estado?t=" + token)));
   ASSERT_NE(flujo.leer_hasta("data: ", 5s).find("data: "), std::string::npos);
@@ -299,7 +299,7 @@ TEST_F(Panel, ClosingTheLineDoesNotWaitForSlowClients) {
 
 // With as many pages streaming as the server admits and as many clients trickling
 // their requests, every action is still answered at once, and in order.
-TEST_F(Panel, ActionsAreAnsweredPromptlyWhileStreamsAndSlowClientsAreOpen) {
+TEST_F(Panel, AccionesContestadasEnSeguidaConFlujosYClientesLentosAbiertos) {
   constexpr int flujos = 16, lentos = 16, acciones = 20;
   std::vector<std::unique_ptr<conexion_panel>> abiertos;
   for (int i = 0; i < flujos; ++i) {
@@ -333,7 +333,7 @@ TEST_F(Panel, ActionsAreAnsweredPromptlyWhileStreamsAndSlowClientsAreOpen) {
 
 // A press and its release on two connections, the release first: the board still
 // gets them as the page numbered them, and the input is not left on.
-TEST_F(Panel, ActionsOfAPageApplyInTheOrderItNumberedThem) {
+TEST_F(Panel, AccionesDeUnaPaginaSeAplicanEnElOrdenQueLesDio) {
   int suelta = 0;
   std::thread otra([&] {
     auto r = accion("entrada 2 off", token + "&p=pag1&n=2", {{"Origin", base}});
@@ -380,7 +380,7 @@ TEST_F(Panel, ActionsOfAPageApplyInTheOrderItNumberedThem) {
 
 // A latch belongs to the board's state: every page sees it, one that connects later
 // too, and while it holds an input on, letting the button go leaves the input on.
-TEST_F(Panel, LatchesAreSharedStateAndHoldTheirInputOn) {
+TEST_F(Panel, RetencionesSonEstadoCompartidoYMantienenSuEntrada) {
   const struct {
     const char* cuerpo;
     int portc;
@@ -413,7 +413,7 @@ TEST_F(Panel, LatchesAreSharedStateAndHoldTheirInputOn) {
 
 // A client that has not sent its whole request within the server's short time for
 // it is dropped, whether it sends nothing or trickles bytes.
-TEST_F(Panel, AClientSlowToSendItsRequestIsDropped) {
+TEST_F(Panel, UnClienteLentoEnEnviarSuPeticionSeCorta) {
   const std::string peticion = peticion_get(puerto, "/?t=" + token);
   const struct {
     const char* que;
@@ -435,7 +435,7 @@ TEST_F(Panel, AClientSlowToSendItsRequestIsDropped) {
 
 // One stream more than the server admits is refused in words, and a place that
 // frees is taken again.
-TEST_F(Panel, StreamsBeyondTheBoundAreRefusedClearly) {
+TEST_F(Panel, FlujosPasadoElLimiteSeRechazanClaramente) {
   std::vector<std::unique_ptr<conexion_panel>> flujos;
   for (int i = 0; i < panel_flujos_maximos; ++i) {
     flujos.push_back(std::make_unique<conexion_panel>(puerto));
@@ -462,7 +462,7 @@ TEST_F(Panel, StreamsBeyondTheBoundAreRefusedClearly) {
 // Past the bound on open connections a new one takes the place of the oldest that
 // has not shown the key; when every one has, it is answered 503 in words and closed
 // at once, rather than queued behind the others; a freed place is taken again.
-TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
+TEST_F(Panel, ConexionesPasadoElLimiteSeRechazanEnSeguida) {
   const int limite = static_cast<int>(limites_conexiones{}.conexiones);
   {
     clientes_lentos callados(puerto, limite, "", 100ms);
@@ -499,7 +499,7 @@ TEST_F(Panel, ConnectionsBeyondTheBoundAreRefusedAtOnce) {
 // Strangers cannot crowd the page out: with 200 clients that never show the key
 // filling the server's places and coming back within 50 ms of each drop, the page's
 // stream stays open and its actions, each on a new connection, are still answered.
-TEST_F(Panel, KeyedRequestsAreAnsweredUnderAFloodOfKeylessConnections) {
+TEST_F(Panel, PeticionesConClaveContestadasBajoUnaRiadaDeConexionesSinClave) {
   conexion_panel flujo(puerto);
   ASSERT_TRUE(flujo.enviar(peticion_get(puerto, "/estado?t=" + token)));
   ASSERT_NE(flujo.leer_hasta("data: ", 5s).find("data: "), std::string::npos);
@@ -530,7 +530,7 @@ TEST_F(Panel, KeyedRequestsAreAnsweredUnderAFloodOfKeylessConnections) {
 
 // A request that names two hosts, or gives its body two lengths, is refused and its
 // connection closed; it changes nothing. Repeating the same length is no conflict.
-TEST_F(Panel, RequestsWithDoubledHostOrConflictingLengthsAreRefused) {
+TEST_F(Panel, PeticionesConHostDobleOLargosEnConflictoSeRechazan) {
   const std::string anfitrion = "Host: 127.0.0.1:" + std::to_string(puerto) + "\r\n";
   const std::string resto = "Origin: " + base + "\r\nContent-Type: text/plain\r\n";
   const std::string cuerpo = "entrada 1 on";
@@ -565,7 +565,7 @@ TEST_F(Panel, RequestsWithDoubledHostOrConflictingLengthsAreRefused) {
 }
 
 // Every answer tells the browser not to guess its type, refusals included.
-TEST_F(Panel, EveryResponseForbidsContentSniffing) {
+TEST_F(Panel, CadaRespuestaProhibeAdivinarElContenido) {
   const struct {
     const char* que;
     bool post;
@@ -596,7 +596,7 @@ TEST_F(Panel, EveryResponseForbidsContentSniffing) {
   EXPECT_NE(cab.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos) << cab;
 }
 
-TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
+TEST(PanelPuerto, PuertoEnUsoDejaLaPlacaCorriendoSinPanel) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(s, 0);
   sockaddr_in a{};
@@ -621,7 +621,7 @@ TEST(PanelPuerto, PortInUseLeavesTheBoardRunningWithoutAPanel) {
   ::close(s);
 }
 
-TEST(PanelPuerto, WithoutTheOptionThereIsNoNotice) {
+TEST(PanelPuerto, SinLaOpcionNoHayAviso) {
   receptor_prueba rx;
   std::string error, aviso = "sin tocar";
   auto l = abrir_linea_sim("cargada", imagen_servidor.data(), rx, error, &aviso);

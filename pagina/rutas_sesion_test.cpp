@@ -85,7 +85,7 @@ class RutasSesion : public testing::Test {
   }
 };
 
-TEST_F(RutasSesion, HostileRequestsAreRefusedAndWriteNothing) {
+TEST_F(RutasSesion, PeticionesHostilesSeRechazanYNoEscribenNada) {
   const auto antes_trabajo = todo(trabajo.ruta()), antes_fuera = todo(fuera.ruta());
   const std::string json = "application/json";
   const httplib::Headers origen = {{"Origin", base}};
@@ -178,7 +178,7 @@ TEST_F(RutasSesion, HostileRequestsAreRefusedAndWriteNothing) {
 
 // The same routes used as the page uses them: a file listed, read, written with the
 // version it was read at, refused with an older one, and a program checked.
-TEST_F(RutasSesion, ThePagesOwnRequestsPass) {
+TEST_F(RutasSesion, PasanLasPeticionesDeLaPropiaPagina) {
   const httplib::Headers origen = {{"Origin", base}};
   const std::string clave = "?t=" + token;
   auto l = cliente().Get(("/ficheros" + clave).c_str());

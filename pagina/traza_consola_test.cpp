@@ -8,7 +8,7 @@ namespace {
 
 void tomar(int color, const std::string& s) { traza_consola_tomar(color, s.data(), s.size()); }
 
-TEST(TrazaConsola, LinesAreCutAtLineEndsInTheirColours) {
+TEST(TrazaConsola, LasLineasSeCortanEnSusFinesConSusColores) {
   std::uint64_t antes = traza_ultima();
   tomar(14, "Linea 4: ");
   EXPECT_EQ(traza_ultima(), antes);  // not ended yet
@@ -28,7 +28,7 @@ TEST(TrazaConsola, LinesAreCutAtLineEndsInTheirColours) {
   EXPECT_EQ(traza_desde(antes + 2).size(), 2u);
 }
 
-TEST(TrazaConsola, OnlyTheLastLinesAreKept) {
+TEST(TrazaConsola, SoloSeGuardanLasUltimasLineas) {
   std::uint64_t antes = traza_ultima();
   for (int i = 1; i <= 6000; ++i) tomar(9, "SALIDA(" + std::to_string(i) + ",ON);\n");
   auto l = traza_desde(0);
@@ -43,7 +43,7 @@ TEST(TrazaConsola, OnlyTheLastLinesAreKept) {
   EXPECT_EQ(pocas.back().n, antes + 6000);
 }
 
-TEST(TrazaConsola, TextIsAlwaysValidJson) {
+TEST(TrazaConsola, ElTextoEsSiempreJsonValido) {
   const struct {
     std::string texto, json;
   } casos[] = {

@@ -16,7 +16,7 @@ struct caso_lectura {
   std::vector<int> esperado;
 };
 
-TEST(LecturaCom, BreakAndItsZeroByte) {
+TEST(LecturaCom, BreakYSuByteCero) {
   const caso_lectura casos[] = {
       {"plain bytes", {'a', 0x00, 0xFF}, false, {'a', 0x00, 0xFF}},
       {"a zero byte without a BREAK is data", {0x00}, false, {0x00}},

@@ -58,7 +58,7 @@ bool consola_de_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-int decidir() {
+int elegir_modo_color() {
   if (!hay_consola || variable_puesta("NO_COLOR")) return m_sin_color;
   const char* term = std::getenv("TERM");
   if (term != nullptr && std::strcmp(term, "dumb") == 0) return m_sin_color;
@@ -73,7 +73,7 @@ int decidir() {
 int modo_actual() {
   int m = modo.load();
   if (m == m_sin_decidir) {
-    m = decidir();
+    m = elegir_modo_color();
     modo = m;
   }
   return m;

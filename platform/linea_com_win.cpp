@@ -106,14 +106,14 @@ HANDLE tomar_puerto(const std::string& nombre) {
 }
 
 // A handle closed with its owner, unless handed on with soltar().
-class asa {
+class handle_propio {
  public:
-  explicit asa(HANDLE h) : h_(h) {}
-  ~asa() {
+  explicit handle_propio(HANDLE h) : h_(h) {}
+  ~handle_propio() {
     if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
   }
-  asa(const asa&) = delete;
-  asa& operator=(const asa&) = delete;
+  handle_propio(const handle_propio&) = delete;
+  handle_propio& operator=(const handle_propio&) = delete;
   HANDLE get() const { return h_; }
   HANDLE soltar() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
 
@@ -468,10 +468,10 @@ std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_lin
     return nullptr;
   };
   if (!solo_ascii(nombre)) return fallar("No se puede abrir ", {ERROR_FILE_NOT_FOUND, 0});
-  asa propio(tomar_puerto(nombre));
+  handle_propio propio(tomar_puerto(nombre));
   if (propio.get() == nullptr) return fallar("No se puede abrir ", {ERROR_SHARING_VIOLATION, 0});
   // Share mode 0: no other program may hold the port while this one does.
-  asa h(CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  handle_propio h(CreateFileW(ruta_dispositivo(nombre).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                     FILE_FLAG_OVERLAPPED, nullptr));
   if (h.get() == INVALID_HANDLE_VALUE) return fallar("No se puede abrir ", fallo_actual());
   if (GetFileType(h.get()) != FILE_TYPE_CHAR) {
@@ -504,7 +504,7 @@ std::unique_ptr<linea> abrir_linea_serie(const std::string& nombre, receptor_lin
   EscapeCommFunction(h.get(), CLRDTR);
   DWORD errores = 0;
   ClearCommError(h.get(), &errores, nullptr);
-  asa parar(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  handle_propio parar(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (parar.get() == nullptr) return fallar("No se puede abrir ", fallo_actual());
   HANDLE p = parar.soltar();
   HANDLE m = propio.soltar();

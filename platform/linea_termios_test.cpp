@@ -90,7 +90,7 @@ std::size_t veces(const std::string& texto, const std::string& parte) {
   return n;
 }
 
-TEST(LineaTermios, CarriesEveryByteValueBothWays) {
+TEST(LineaTermios, LlevaCadaValorDeByteEnAmbosSentidos) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   receptor_espera r;
@@ -115,7 +115,7 @@ TEST(LineaTermios, CarriesEveryByteValueBothWays) {
   l->cerrar();
 }
 
-TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
+TEST(LineaTermios, LosRitmosSeTomanSinQueja) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   int fd = open(pty.ruta_esclavo().c_str(), O_RDWR | O_NOCTTY);
@@ -145,7 +145,7 @@ TEST(LineaTermios, RatesAreTakenWithoutComplaint) {
   EXPECT_EQ(salida.texto(), "");
 }
 
-TEST(LineaTermios, ClosingGivesTheSettingsBack) {
+TEST(LineaTermios, CerrarDevuelveLosAjustes) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   int fd = open(pty.ruta_esclavo().c_str(), O_RDWR | O_NOCTTY);
@@ -174,7 +174,7 @@ TEST(LineaTermios, ClosingGivesTheSettingsBack) {
   close(fd);
 }
 
-TEST(LineaTermios, RefusesWhatItCannotOpenWithAReason) {
+TEST(LineaTermios, RechazaLoQueNoPuedeAbrirConUnMotivo) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   receptor_espera r;
@@ -202,7 +202,7 @@ TEST(LineaTermios, RefusesWhatItCannotOpenWithAReason) {
   EXPECT_TRUE(abrir_linea_termios(pty.ruta_esclavo(), r, error)) << "closing releases the device: " << error;
 }
 
-TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
+TEST(LineaTermios, UnDispositivoPerdidoAbiertoCallaLaLineaUnaVez) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   receptor_espera r;
@@ -231,7 +231,7 @@ TEST(LineaTermios, ADeviceLostWhileOpenSilencesTheLineOnce) {
 // A far end that stops reading: the kernel's queue fills and the device takes no
 // more. The sender waits what the queue needs, then gives the port up as lost, once,
 // and nothing the far end sends afterwards is taken for an answer.
-TEST(LineaTermios, ADeviceThatStopsTakingOutputIsLostInItsTime) {
+TEST(LineaTermios, UnDispositivoQueDejaDeTomarSalidaSePierdeASuTiempo) {
   par_pty pty;
   ASSERT_TRUE(pty.listo());
   receptor_espera r;

@@ -7,7 +7,7 @@ namespace {
 const char* const punteros[] = {"uno", "dos", "tres"};
 const char ranuras[][8] = {"uno", "", "tres"};
 
-TEST(MensajeError, CodeNIsSlotNMinusOneAndNothingOutsideTheTable) {
+TEST(MensajeError, CodigoNEsLaRanuraNMenosUnoYNadaFueraDeLaTabla) {
   const struct {
     std::int16_t codigo;
     const char* texto;  // null: no message
@@ -22,7 +22,7 @@ TEST(MensajeError, CodeNIsSlotNMinusOneAndNothingOutsideTheTable) {
   }
 }
 
-TEST(MensajeError, FixedSlotsGiveTheirTextAnEmptySlotIsEmptyNotNull) {
+TEST(MensajeError, RanurasFijasDanSuTextoYUnaVaciaEsVaciaNoNula) {
   EXPECT_EQ(mensaje_error<3>(ranuras, 1), ranuras[0]);
   ASSERT_NE(mensaje_error<3>(ranuras, 2), nullptr);
   EXPECT_STREQ(mensaje_error<3>(ranuras, 2), "");

@@ -17,7 +17,7 @@ struct caso_parmrk {
 
 using namespace std::string_literals;
 
-TEST(Parmrk, DecodesMarksAcrossReads) {
+TEST(Parmrk, DescifraMarcasEntreLecturas) {
   const caso_parmrk casos[] = {
       {"plain bytes", {"ab\x01\x7f\x80\xfe"s}, {'a', 'b', 0x01, 0x7F, 0x80, 0xFE}},
       {"zero bytes are data", {"\0\0x"s}, {0, 0, 'x'}},
@@ -45,7 +45,7 @@ TEST(Parmrk, DecodesMarksAcrossReads) {
   }
 }
 
-TEST(Parmrk, PendingMarkWaitsForItsNextByte) {
+TEST(Parmrk, MarcaPendienteEsperaASuSiguienteByte) {
   decodificador_parmrk d;
   receptor_registro r;
   const std::uint8_t marca[] = {'a', 0xFF, 0x00};

@@ -31,7 +31,7 @@ bool registro_quieto(std::uint8_t r) {
 
 // A byte of code or data read without side effects: RAM, or the EEPROM while
 // nothing is being programmed.
-bool mirar(const placa& p, std::uint16_t dir, std::uint8_t& v) {
+bool leer_sin_efectos(const placa& p, std::uint16_t dir, std::uint8_t& v) {
   if (dir < p.ram.size()) {
     v = p.ram[dir];
     return true;
@@ -57,7 +57,7 @@ bucle reconocer(const placa& p) {
   if (c.estado != estado_cpu::ejecutando) return {1};  // WAI or STOP: one idle cycle a step
   std::uint8_t b[5];
   for (int i = 0; i < 5; ++i)
-    if (!mirar(p, static_cast<std::uint16_t>(c.pc + i), b[i])) return {};
+    if (!leer_sin_efectos(p, static_cast<std::uint16_t>(c.pc + i), b[i])) return {};
   int n = 1;
   const instruccion* in = &pagina1[b[0]];
   if (in->op == o_pagina2) in = &pagina2[b[n++]];

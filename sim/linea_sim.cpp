@@ -129,14 +129,14 @@ class linea_sim final : public linea, public clase_reloj {
         [this](const suceso& s) {
           std::lock_guard lk(m_);
           if (es_control(s.tipo)) controlar(s);
-          else acciones_.push_back(accion{sello(), s, nullptr});
+          else acciones_.push_back(accion{instante_de_efecto(), s, nullptr});
           despertar_.notify_all();
         },
         [this](const std::string& ruta, std::string& error) {
           auto d = std::make_shared<descripcion_mundo>();
           if (!mundo_leer(ruta, *d, error)) return false;
           std::lock_guard lk(m_);
-          acciones_.push_back(accion{sello(), suceso{}, std::move(d)});
+          acciones_.push_back(accion{instante_de_efecto(), suceso{}, std::move(d)});
           despertar_.notify_all();
           return true;
         },
@@ -148,7 +148,7 @@ class linea_sim final : public linea, public clase_reloj {
     if (baudios == 0) return;
     std::lock_guard lk(m_);
     bit_pc_ = bit_ns(baudios);
-    ordenes_.push_back(orden{orden::tipo::baudios, sello(), 0, bit_pc_, false});
+    ordenes_.push_back(orden{orden::tipo::baudios, instante_de_efecto(), 0, bit_pc_, false});
     despertar_.notify_all();
   }
 
@@ -166,7 +166,7 @@ class linea_sim final : public linea, public clase_reloj {
       else hueco_.wait_until(lk, pared_instante(pared_de(ultima_salida_)));
     }
     if (parar_) return;
-    instante inicio = std::max(sello(), tx_libre_);
+    instante inicio = std::max(instante_de_efecto(), tx_libre_);
     ordenes_.push_back(orden{orden::tipo::trama, inicio, c, bit_pc_, false});
     ultima_salida_ = inicio;
     tx_libre_ = inicio + static_cast<instante>(std::llround(bits_por_trama * bit_pc_));
@@ -176,7 +176,7 @@ class linea_sim final : public linea, public clase_reloj {
   void dtr(bool alto) override {
     std::lock_guard lk(m_);
     if (parar_) return;
-    ordenes_.push_back(orden{orden::tipo::dtr, sello(), 0, 0, alto});
+    ordenes_.push_back(orden{orden::tipo::dtr, instante_de_efecto(), 0, 0, alto});
     despertar_.notify_all();
   }
 
@@ -274,7 +274,7 @@ class linea_sim final : public linea, public clase_reloj {
   // runs by itself, the wall clock's at the pace.
   instante presente() const { return acompasada_ ? corrido_ : std::min(pared_a_placa(pared_ns()), siempre - 1); }
   // The earliest moment a PC event may take effect: now, and never where the board has already been.
-  instante sello() const { return acompasada_ ? horizonte_ : std::max(presente(), horizonte_); }
+  instante instante_de_efecto() const { return acompasada_ ? horizonte_ : std::max(presente(), horizonte_); }
 
   // Under m_: an action on the clock, from the page or the scenario.
   void controlar(const suceso& s) {
@@ -435,13 +435,13 @@ class linea_sim final : public linea, public clase_reloj {
   enum class fuente : std::uint8_t { ninguna, orden, accion, guion, mundo };
   std::pair<instante, fuente> proximo_evento() const {
     std::pair<instante, fuente> r{siempre, fuente::ninguna};
-    auto mirar = [&](instante t, fuente f) {
+    auto tomar_si_antes = [&](instante t, fuente f) {
       if (t < r.first) r = {t, f};
     };
-    if (!pendientes_.empty()) mirar(pendientes_.front().t, fuente::orden);
-    if (!acciones_pendientes_.empty()) mirar(acciones_pendientes_.front().t, fuente::accion);
-    if (siguiente_ < sucesos_.size()) mirar(desde_ms(sucesos_[siguiente_].ms), fuente::guion);
-    if (mundo_) mirar(mundo_placa_proximo(*mundo_), fuente::mundo);
+    if (!pendientes_.empty()) tomar_si_antes(pendientes_.front().t, fuente::orden);
+    if (!acciones_pendientes_.empty()) tomar_si_antes(acciones_pendientes_.front().t, fuente::accion);
+    if (siguiente_ < sucesos_.size()) tomar_si_antes(desde_ms(sucesos_[siguiente_].ms), fuente::guion);
+    if (mundo_) tomar_si_antes(mundo_placa_proximo(*mundo_), fuente::mundo);
     return r;
   }
 

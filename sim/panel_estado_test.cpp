@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(PanelEstadoJson, IsTheWholeStateInTheWordsOfThePage) {
+TEST(PanelEstadoJson, EsElEstadoEnteroConLasPalabrasDeLaPagina) {
   estado_panel e;
   e.fase = fase_panel::carga;
   e.cargados = 17;
@@ -39,7 +39,7 @@ TEST(PanelEstadoJson, IsTheWholeStateInTheWordsOfThePage) {
   EXPECT_NE(estado_json(e).find("\"velocidad\":\"max\",\"congelado\":false}"), std::string::npos);
 }
 
-TEST(PanelEstadoJson, NamesEveryPhase) {
+TEST(PanelEstadoJson, NombraCadaFase) {
   const struct {
     fase_panel fase;
     const char* nombre;
@@ -66,7 +66,7 @@ class PanelFoto : public testing::Test {
   fase_panel fase(const std::uint16_t* servidor = imagen_servidor.data()) { return foto_panel(p, servidor, 0, 0).fase; }
 };
 
-TEST_F(PanelFoto, TheServerProgramIsToldFromAnotherProgram) {
+TEST_F(PanelFoto, ElProgramaServidorSeDistingueDeOtroPrograma) {
   EXPECT_EQ(fase(), fase_panel::servidor);
   placa_avanzar(p, 20'000'000);  // the server at its command loop, its variables and stack in use
   EXPECT_EQ(fase(), fase_panel::servidor);
@@ -76,12 +76,12 @@ TEST_F(PanelFoto, TheServerProgramIsToldFromAnotherProgram) {
   EXPECT_EQ(fase(), fase_panel::programa);
 }
 
-TEST_F(PanelFoto, CodeRunningFromEepromIsAnotherProgram) {
+TEST_F(PanelFoto, CodigoQueCorreDesdeLaEepromEsOtroPrograma) {
   p.cpu.pc = 0xB600;  // RAM still holds the server, but the chip runs the EEPROM
   EXPECT_EQ(fase(), fase_panel::programa);
 }
 
-TEST_F(PanelFoto, PhasesBeforeAProgramRuns) {
+TEST_F(PanelFoto, FasesAntesDeQueCorraUnPrograma) {
   placa_apagar(p);
   EXPECT_EQ(fase(), fase_panel::apagada);
   placa_encender(p);
@@ -90,7 +90,7 @@ TEST_F(PanelFoto, PhasesBeforeAProgramRuns) {
   EXPECT_EQ(fase(), fase_panel::reset);
 }
 
-TEST(PanelTablon, LatchesMakeAVersionAndOutliveTheBoardsNextState) {
+TEST(PanelTablon, RetencionesHacenUnaVersionYSobrevivenAlSiguienteEstado) {
   tablon_panel t;
   std::uint64_t vista = 0;
   estado_panel e;
@@ -107,7 +107,7 @@ TEST(PanelTablon, LatchesMakeAVersionAndOutliveTheBoardsNextState) {
   EXPECT_FALSE(tablon_esperar(t, vista, e, 10));  // seen already
 }
 
-TEST(PanelTablon, ClosingWakesAWaitingReaderAtOnce) {
+TEST(PanelTablon, CerrarDespiertaEnSeguidaAUnLectorQueEspera) {
   tablon_panel t;
   std::atomic<bool> despierto{false};
   std::chrono::steady_clock::time_point fin;

@@ -135,7 +135,7 @@ TEST_P(atasco, UnDispositivoQueNoTomaMasSeDaPorPerdido) {
   EXPECT_EQ(veces(term.pantalla(), "Se ha perdido"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dispositivo, atasco,
+INSTANTIATE_TEST_SUITE_P(dispositivo, atasco,
                          ::testing::Values(caso_atasco{"sin_tocar_nada", false}, caso_atasco{"con_espacio", true}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -263,7 +263,7 @@ const std::string texto_enoent = std::generic_category().message(ENOENT);
 const std::string texto_eacces = std::generic_category().message(EACCES) + " (¿pertenece su usuario al grupo dialout?)";
 
 INSTANTIATE_TEST_SUITE_P(
-    Dispositivo, apertura,
+    dispositivo, apertura,
     ::testing::Values(caso_apertura{"no_existe", impedimento::no_existe, false, texto_enoent.c_str()},
                       caso_apertura{"bloqueado_por_otro", impedimento::bloqueado, false, "en uso por otro programa"},
                       caso_apertura{"terminal_exclusivo", impedimento::exclusivo, true, "en uso por otro programa"},

@@ -46,7 +46,7 @@ class ejemplo_s19 : public prueba_carga {
   }
 };
 
-TEST_F(ejemplo_s19, MotorEntradaRunsMotorOneWhileInputOneIsPressed) {
+TEST_F(ejemplo_s19, MotorEntradaMueveElMotorUnoMientrasSePulsaLaEntradaUno) {
   // Input 1 pressed from the start, released once the program has long been running.
   carpeta.escribir("guion.txt", "5000 entrada 1 off\n");
   cargar("motor_entrada", "cargada,entradas=FE,guion=" + (carpeta.ruta() / "guion.txt").string());
@@ -57,7 +57,7 @@ TEST_F(ejemplo_s19, MotorEntradaRunsMotorOneWhileInputOneIsPressed) {
 // The line follower's wheels from its two sensors: each sensor that sees the line
 // (its input on) stops its own side's wheel, and the port is written only when
 // that changes. The download ends about 1.2 s after the line opens.
-TEST_F(ejemplo_s19, SigueStopsTheWheelOnTheSideOfTheSensorThatSeesTheLine) {
+TEST_F(ejemplo_s19, SigueParaLaRuedaDelLadoDelSensorQueVeLaLinea) {
   carpeta.escribir("guion.txt", "1600 entrada 3 on\n1900 entrada 4 on\n2200 entrada 3 off\n2500 entrada 4 off\n");
   cargar("sigue", "guion=" + (carpeta.ruta() / "guion.txt").string());
   hasta([](const std::vector<evento_traza>& ev) { return escrito_tras_arranque(ev, 0xFF, 0x1004).size() >= 6; });
@@ -84,7 +84,7 @@ std::vector<luz> luces(const std::vector<evento_traza>& ev) {
   return v;
 }
 
-TEST_F(ejemplo_s19, LucesToc2StepsThroughTheOutputsEveryTwentyInterrupts) {
+TEST_F(ejemplo_s19, LucesToc2RecorreLasSalidasCadaVeinteInterrupciones) {
   cargar("luces_toc2", "");
   hasta([](const std::vector<evento_traza>& ev) { return luces(ev).size() >= 11; });
   const luz tabla[8] = {{0x10, 0, 0}, {0x08, 0, 0}, {0x04, 0, 0}, {0, 0x08, 0},

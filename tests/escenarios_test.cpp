@@ -130,7 +130,7 @@ TEST_P(encendido, ElSiguienteProgramaRecargaYEjecuta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Escenarios, encendido,
+    escenario, encendido,
     ::testing::Values(caso_encendido{"apagada_y_encendida_entre_programas", "cargada,", "3000 apagar\n4000 encender\n", 2,
                                      {"-com1", "prog.vlk"}, "Linea 1: SALIDA(1,ON);\n\r\n\rPrograma terminado\n\n\r"},
                       caso_encendido{"encendida_despues_del_arranque", "apagada,", "2500 encender\n", 1, {"-com1"},

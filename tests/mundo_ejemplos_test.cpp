@@ -294,7 +294,7 @@ TEST_P(mundo_enviado, ElRobotSaleDeSuInicioHaciaDelante) {
   EXPECT_GT((dx * std::cos(r) + dy * std::sin(r)) / d, 0.95);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ejemplos, mundo_enviado, ::testing::Values("pista.mundo", "sala.mundo", "laberinto.mundo"),
+INSTANTIATE_TEST_SUITE_P(ejemplo, mundo_enviado, ::testing::Values("pista.mundo", "sala.mundo", "laberinto.mundo"),
                          [](const auto& i) { return std::string(i.param).substr(0, std::string(i.param).find('.')); });
 
 // Loaded with velkocarga, left running 45 s of board time as fast as it goes (no

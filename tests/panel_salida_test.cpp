@@ -9,7 +9,7 @@ namespace {
 
 class panel_salida : public prueba_velko {};
 
-TEST_F(panel_salida, TheProgramEndsAtOnceWhateverClientsAreConnected) {
+TEST_F(panel_salida, ElProgramaAcabaEnSeguidaConClientesConectados) {
   arrancar("SALIDA(1,ON);\n", "cargada,panel", {"-com1", "prog.vlk"}, true);
   ASSERT_TRUE(term.esperar("PUERTO: COM1")) << term.pantalla();
   // "Panel de la placa: http://127.0.0.1:PORT/?t=KEY"

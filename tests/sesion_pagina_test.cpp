@@ -96,7 +96,7 @@ constexpr const char* programa_pagina =
     "  ESPERA(1);\n"
     "}\n";
 
-TEST_F(sesion_pagina, ARunFromThePageShowsOnTheTerminalAndTheStream) {
+TEST_F(sesion_pagina, UnaCorridaDesdeLaPaginaSeVeEnLaTerminalYEnElFlujo) {
   arrancar("SALIDA(1,ON);\n", "cargada,panel", {"-com1"});
   ASSERT_NO_FATAL_FAILURE(abrir_pagina());
   ASSERT_TRUE(term.esperar(texto_prompt)) << term.pantalla();
@@ -177,7 +177,7 @@ namespace {
 // A world written from the page is read as intvelko reads a world file before
 // anything is written: refused in the reader's words, or written and the board's
 // world at once.
-TEST_F(sesion_pagina, AWorldFromThePageBecomesTheBoardsWorld) {
+TEST_F(sesion_pagina, UnMundoDesdeLaPaginaEsElMundoDeLaPlaca) {
   carpeta.escribir("sala.mundo", "suelo 160 120\ninicio 30 30 0\n");
   arrancar("SALIDA(1,ON);\n", "cargada,panel,mundo=sala.mundo", {"-com1"});
   ASSERT_NO_FATAL_FAILURE(abrir_pagina());
@@ -214,7 +214,7 @@ namespace {
 // page: the session works as on the simulated board, and the board view shows the
 // outputs and motors as the program wrote them and the inputs as it read them, marked
 // as such.
-TEST(sesion_pagina_real, ThePageBesideARealBoardShowsWhatTheProgramWroteAndRead) {
+TEST(sesion_pagina_real, LaPaginaJuntoAUnaPlacaRealMuestraLoQueElProgramaEscribioYLeyo) {
   corrida_pty c;
   c.placa.fijar_entradas(0xFD);  // input 2 held on
   ASSERT_TRUE(c.arrancar("", {"-com1"}, {"INTVELKO_PANEL=1"}));

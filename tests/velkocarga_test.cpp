@@ -59,7 +59,7 @@ std::map<long, long> esperado_en(const std::vector<std::uint8_t>& bytes, long ba
 
 class velkocarga : public prueba_carga {};
 
-TEST_F(velkocarga, RamProgramOfAnyPathRunsUntilAKey) {
+TEST_F(velkocarga, ProgramaDeRamDeCualquierRutaCorreHastaUnaTecla) {
   // A long name with spaces in a folder of its own: no limit on the name.
   fs::path dir = carpeta.ruta() / "mis programas del 68HC11";
   fs::create_directory(dir);
@@ -83,7 +83,7 @@ TEST_F(velkocarga, RamProgramOfAnyPathRunsUntilAKey) {
   EXPECT_EQ(contar(eventos(), "boot"), 1u) << "one bootstrap download, nothing else started";
 }
 
-TEST_F(velkocarga, EepromProgramIsWrittenVerifiedAndStartedAfterAReset) {
+TEST_F(velkocarga, ProgramaDeEepromEscritoVerificadoYArrancadoTrasUnReset) {
   fs::path s19 = carpeta.ruta() / "dos.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), programa_eeprom, 0xB600, s19));
   // A board without the server program: it is loaded first.
@@ -107,7 +107,7 @@ TEST_F(velkocarga, EepromProgramIsWrittenVerifiedAndStartedAfterAReset) {
   EXPECT_EQ(escrito_tras_arranque(ev, 0x00, 0x1004), (std::vector<long>{0x5A, 0xA5}));
 }
 
-TEST_F(velkocarga, NoArrancarWritesTheEepromAndStartsNothing) {
+TEST_F(velkocarga, NoArrancarEscribeLaEepromYNoArrancaNada) {
   fs::path s19 = carpeta.ruta() / "dos.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), programa_eeprom, 0xB600, s19));
   arrancar({"-com1", s19.string(), "--no-arrancar"}, "cargada");
@@ -119,7 +119,7 @@ TEST_F(velkocarga, NoArrancarWritesTheEepromAndStartsNothing) {
   EXPECT_EQ(contar(ev, "boot"), 0u);
 }
 
-TEST_F(velkocarga, StrayByteDuringTheEepromWriteNamesTheAddress) {
+TEST_F(velkocarga, ByteSueltoDuranteLaEscrituraDeEepromNombraLaDireccion) {
   // 128 bytes take about five seconds to write; the board sends a stray 00 well inside them.
   fs::path s19 = carpeta.ruta() / "datos.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), "        .text\n        .globl _start\n_start: .fill 128, 1, 0x11\n",
@@ -159,7 +159,7 @@ void PrintTo(const fichero_de_herramienta& f, std::ostream* os) { *os << f.nombr
 
 class carga_de_herramienta : public prueba_carga, public ::testing::WithParamInterface<fichero_de_herramienta> {};
 
-TEST_P(carga_de_herramienta, LoadsWithANoteForEachRecordLeftOut) {
+TEST_P(carga_de_herramienta, CargaConUnaNotaPorCadaRegistroApartado) {
   const fs::path objcopy = carpeta.ruta() / "objcopy.s19", s19 = carpeta.ruta() / "prog.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, objcopy));
   if (GetParam().orden) {
@@ -206,7 +206,7 @@ void PrintTo(const fichero_rechazado& f, std::ostream* os) { *os << f.nombre; }
 class carga_rechazada : public prueba_carga, public ::testing::WithParamInterface<fichero_rechazado> {};
 
 // The trace file is left in place before the run: opening the line would have emptied it.
-TEST_P(carga_rechazada, OneLineAndNothingOnTheLine) {
+TEST_P(carga_rechazada, UnaLineaYNadaEnLaLineaSerie) {
   const std::string marca = "sin tocar\n";
   carpeta.escribir("traza.jsonl", marca);
   std::string ruta = GetParam().preparar(carpeta.ruta());
@@ -300,7 +300,7 @@ class ordenes_carga : public ::testing::TestWithParam<linea_de_ordenes> {};
 
 // The GNU conventions, as a script meets them: the help and the version on standard
 // output with status 0; a bad command line in one line on standard error, status 2.
-TEST_P(ordenes_carga, AnswerWithoutTouchingTheBoard) {
+TEST_P(ordenes_carga, ContestanSinTocarLaPlaca) {
   carpeta_temporal carpeta;
   const std::string marca = "sin tocar\n";
   const std::string traza = carpeta.escribir("traza.jsonl", marca);
@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --segundos takes its number as the next word or after "=".
 class segundos_carga : public prueba_carga, public ::testing::WithParamInterface<std::vector<std::string>> {};
 
-TEST_P(segundos_carga, KeepTheBoardRunningThatLong) {
+TEST_P(segundos_carga, MantienenLaPlacaCorriendoEseTiempo) {
   fs::path s19 = carpeta.ruta() / "cuenta.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
   std::vector<std::string> args = {"-com1", s19.string()};
@@ -376,7 +376,7 @@ void PrintTo(const carga_sin_placa& c, std::ostream* os) { *os << c.nombre; }
 class placa_apagada : public prueba_carga, public ::testing::WithParamInterface<carga_sin_placa> {};
 
 // A switched-off board: each load fails with its own reason in one line.
-TEST_P(placa_apagada, FailsInOneLine) {
+TEST_P(placa_apagada, FallaEnUnaLinea) {
   fs::path s19 = carpeta.ruta() / "p.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), GetParam().programa, GetParam().origen, s19));
   arrancar({"-com1", s19.string()}, "apagada");
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       carga_sin_placa{"Eeprom", programa_eeprom, 0xB600, "Tarjeta VELKO no detectada en com1\n\r"}),
     [](const ::testing::TestParamInfo<carga_sin_placa>& i) { return std::string(i.param.nombre); });
 
-TEST_F(velkocarga, SimulatedBoardSetUpWronglyIsOneLine) {
+TEST_F(velkocarga, PlacaSimuladaMalAjustadaEsUnaLinea) {
   fs::path s19 = carpeta.ruta() / "cuenta.s19";
   ASSERT_TRUE(ensamblar_s19(carpeta.ruta(), contador_ram, 0x0000, s19));
   arrancar({"-com1", s19.string()}, "entradas=XY");
