@@ -11,6 +11,8 @@ set(INTVELKO_PAGINAS intvelko.1 velkocarga.1 velkosim.1 mundo.5)
 
 install(TARGETS ${INTVELKO_PROGRAMAS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The course: its lessons, worlds, start programs and solutions, where the page finds them.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/curso/ DESTINATION ${CMAKE_INSTALL_DATADIR}/intvelko/curso)
 
 # `origen` gzip-compressed into `carpeta`; `salida` receives the compressed file's path.
 # -n leaves the name and time out of the gzip header, so that the same file gives the same bytes.

@@ -34,6 +34,7 @@ esperados() {
     share/man/man1/velkocarga.1.gz share/man/man1/velkosim.1.gz share/doc/intvelko/copyright \
     share/doc/intvelko/changelog.gz share/man/man5/mundo.5.gz
   for f in "$fuentes"/examples/*; do echo "share/doc/intvelko/examples/${f##*/}"; done
+  (cd "$fuentes" && find curso -type f) | while read -r f; do echo "share/intvelko/$f"; done
 }
 esperados | sort > "$tmp/esperados"
 
