@@ -6,15 +6,30 @@
 #include <gtest/gtest.h>
 
 #include "interp/observador.h"
+#include "platform/teclado.h"
 
 namespace {
 
-TEST(SesionIntvelko, UnaCorridaSePideSoloEnElPromptYSeTomaUnaVez) {
-  sesion_activar();
+class SesionIntvelko : public testing::Test {
+ protected:
+  void SetUp() override { sesion_activar(); }
+  // The interpreter of this test program is nobody's to watch afterwards.
+  void TearDown() override {
+    sesion_fase(fase_sesion::fin);
+    int_observar(nullptr);
+  }
+};
+
+TEST_F(SesionIntvelko, UnaCorridaSePideSoloEnElPromptYSeTomaUnaVez) {
   std::string p;
   sesion_fase(fase_sesion::arranque);
   EXPECT_FALSE(sesion_pedir_ejecucion("antes.vlk"));
   sesion_fase(fase_sesion::prompt);
+  if (!teclado_linea_despertable()) {
+    // This system's console cannot be woken in a line read: the page's run is refused at once.
+    EXPECT_FALSE(sesion_pedir_ejecucion("a.vlk"));
+    GTEST_SKIP() << "a line read cannot be woken here";
+  }
   EXPECT_TRUE(sesion_pedir_ejecucion("a.vlk"));
   EXPECT_FALSE(sesion_pedir_ejecucion("b.vlk"));  // one waits already
   ASSERT_TRUE(sesion_tomar_pedido(p));
@@ -27,17 +42,19 @@ TEST(SesionIntvelko, UnaCorridaSePideSoloEnElPromptYSeTomaUnaVez) {
   EXPECT_FALSE(sesion_pedir_ejecucion("d.vlk"));
   sesion_fase(fase_sesion::prompt);
   EXPECT_FALSE(sesion_tomar_pedido(p));
+}
 
-  // The run's keys: refused at the prompt, taken while a program runs, and none left for the next run.
+TEST_F(SesionIntvelko, LasTeclasDeLaCorridaSoloMientrasCorreUnPrograma) {
+  sesion_fase(fase_sesion::prompt);
   EXPECT_FALSE(sesion_ordenar(orden_sesion::parar));
   sesion_fase(fase_sesion::ejecutando);
   EXPECT_TRUE(sesion_ordenar(orden_sesion::parar));
   EXPECT_TRUE(sesion_ordenar(orden_sesion::paso));
   sesion_fase(fase_sesion::prompt);
   EXPECT_EQ(sesion_foto().linea, 0);
+  EXPECT_FALSE(sesion_ordenar(orden_sesion::seguir));
   sesion_fase(fase_sesion::fin);
   EXPECT_EQ(std::string(nombre_fase(sesion_foto().fase)), "fin");
-  int_observar(nullptr);
 }
 
 }  // namespace

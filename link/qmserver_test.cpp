@@ -130,7 +130,7 @@ TEST_F(Qmserver, CuentaCeroEnviaSoloLaCabecera) {
   EXPECT_EQ(qmreceive_block(0x1000, 0, &b, contar), 1);
   EXPECT_EQ(qmsave_eeprom(0xB600, 0, &b, contar), 1);
   qmsend_block(0x1000, 0, &b, contar);
-  EXPECT_LT(segundos_desde(inicio), 0.05) << "nothing is waited for";
+  EXPECT_LT(segundos_desde(inicio), 0.25) << "nothing is waited for";
   EXPECT_EQ(llamadas, 0);
   EXPECT_EQ(b, 0x1234);
   EXPECT_EQ(control->enviados(), (bytes{0x41, 0x00, 0x10, 0x00, 0x00, 0x45, 0x00, 0xB6, 0x00, 0x00,

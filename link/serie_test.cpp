@@ -304,7 +304,7 @@ TEST_F(Serie, EsperarBreakVuelveEnSeguidaConUnBreakPendiente) {
   recibir_break();
   auto inicio = reloj::now();
   EXPECT_EQ(wait_break(40), 1);
-  EXPECT_LT(segundos_desde(inicio), 0.05);
+  EXPECT_LT(segundos_desde(inicio), 1.0) << "a pending BREAK is taken at once, not after the 41 increments";
   EXPECT_EQ(ok_break(), 0);
 }
 

@@ -7,10 +7,11 @@ world file; intvelko reads that file back to the same world.
 The session, intvelko waiting at its prompt on a world: a program typed with an error shows the
 message at its line, mended says so; EJECUTAR runs it as the terminal would (EJECUTANDO PROGRAMA
 and the trace on the terminal, the same lines in the page's trace), the marked line moves, PAUSA
-and PASO advance one statement, PARAR ends the run; GUARDAR writes the file, and asks before
-overwriting a file changed behind its back. A wall and a line drawn in the world editor and saved
-are the world after a reload, and the robot driven at the wall bumps into it. Screenshots at four
-sizes, each laid out with nothing out of reach and the world the largest view.
+and PASO advance one statement, PARAR ends the run; the trace pane keeps the last 5000 lines;
+GUARDAR writes the file, and asks before overwriting a file changed behind its back. A wall and a
+line drawn in the world editor and saved are the world after a reload, and the robot driven at
+the wall bumps into it. Screenshots at four sizes, each laid out with nothing out of reach and the
+world the largest view.
 
 usage: banco_navegador.py INTVELKO BUILD_FOLDER"""
 
@@ -261,6 +262,18 @@ def ejecucion(driver, term, carpeta):
     esperar("the mark gone", lambda: linea_marcada(driver) == 0)
 
 
+def traza_acotada(driver):
+    """The trace pane keeps the last 5000 lines: 6000 more lines on the stream after the
+    newest leave lines 1001 to 6000 of them, in order."""
+    n = driver.execute_script("return estado.sesion.traza")
+    driver.execute_script(
+        "for (let i = 1; i <= 6000; i++)"
+        "  traza_llegada(JSON.stringify({n: arguments[0] + i, partes: [{c: 14, t: 'Linea 1: '}, {c: 7, t: 'N' + i}]}));", n)
+    lineas = driver.execute_script("return [...document.querySelectorAll('#traza > div')].map(d => d.textContent)")
+    assert len(lineas) == 5000, len(lineas)
+    assert lineas[0] == "Linea 1: N1001" and lineas[-1] == "Linea 1: N6000", (lineas[0], lineas[-1])
+
+
 def guardado(driver, carpeta):
     """GUARDAR writes the file back; a file changed behind the page's back is not
     overwritten without a question."""
@@ -421,6 +434,7 @@ def sesion(programa, carpeta, salida):
         disposicion(driver, salida)
         comprobacion(driver, term)
         ejecucion(driver, term, entorno)
+        traza_acotada(driver)
         guardado(driver, entorno)
         mundo_dibujado(driver, term, entorno, direccion)
         term.escribir("\r")
