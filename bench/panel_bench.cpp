@@ -212,6 +212,8 @@ double latencia(int veces) {
 int main(int argc, char** argv) {
   int pasadas = argc > 1 ? std::atoi(argv[1]) : 250;
   int decimas = argc > 2 ? std::atoi(argv[2]) : 50;
+  // The boards opened below serve their page from this process, as intvelko's do.
+  panel_servir_placas_simuladas();
   // Never a real device: COM1 is the simulated board with the server already running.
   cifras sin = medir("sim:cargada", false, pasadas, decimas);
   cifras con = medir("sim:cargada,panel", true, pasadas, decimas);
