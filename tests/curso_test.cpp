@@ -117,7 +117,7 @@ const leccion lecciones[] = {
     {"08_laberinto", true, "", 45, [](const auto& ev) { EXPECT_GE(llegada_a_la_meta(ev), 0); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Curso, solucion, ::testing::ValuesIn(lecciones),
+INSTANTIATE_TEST_SUITE_P(curso, solucion, ::testing::ValuesIn(lecciones),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 // Every lesson has its text, its student's program and its solution; a world where
