@@ -16,6 +16,7 @@
 #include "link/qmserver.h"
 #include "link/serie.h"
 #include "link/serie_interno.h"
+#include "platform/reloj.h"
 #include "s19/s19.h"
 #include "s19/s19_prueba.h"
 #include "sim/linea_sim.h"
@@ -223,6 +224,9 @@ TEST(CargaS19Simulada, ProgramaEnsambladoCorreEnLaRam) {
   auto l = abrir_linea_sim("traza=" + traza, imagen_servidor.data(), serie(), error);
   ASSERT_TRUE(l) << error;
   serie_abrir_linea(std::move(l));
+  // As velkocarga does: the BREAK with which the board starts when the line opens
+  // must arrive before the loader empties the buffer, or it is taken for an echo.
+  retardo_ms(100);
   llamadas = 0;
   int r = cargars19_ramint(img, contar);
   cerrar_s19(img);
