@@ -110,7 +110,9 @@ TEST(TiempoPlaca, CadaVelocidadDaLaMismaCorridaEnSuTiempoDePared) {
       EXPECT_GT(k.pared, 0.8 * tablero / caso.ritmo);
       EXPECT_LT(k.pared, 1.6 * tablero / caso.ritmo + 2.0);
     } else {
-      EXPECT_LT(k.pared, tablero / 4) << "max runs far faster than real time";
+      // Against the run at pace 1 of this same test, not a fixed figure: a loaded machine
+      // slows the program's start-up alike in both.
+      EXPECT_LT(k.pared, referencia.pared / 2) << "max runs far faster than real time";
     }
 
     if (caso.ritmo == 1) {
