@@ -70,11 +70,20 @@ void reloj_persona(bool esperando, bool bloqueado);
 void reloj_tecla(int c);
 
 // For the keyboard: the program blocked on a read of the keyboard, for the life of this.
+// `persona` false: the read is of a pipe or a file, where nobody types, so the board's
+// time stands while it lasts, as at any other point where the program computes.
 struct reloj_lectura_persona {
-  reloj_lectura_persona() { reloj_persona(true, true); }
-  ~reloj_lectura_persona() { reloj_persona(false, true); }
+  explicit reloj_lectura_persona(bool persona = true) : persona_(persona) {
+    if (persona_) reloj_persona(true, true);
+  }
+  ~reloj_lectura_persona() {
+    if (persona_) reloj_persona(false, true);
+  }
   reloj_lectura_persona(const reloj_lectura_persona&) = delete;
   reloj_lectura_persona& operator=(const reloj_lectura_persona&) = delete;
+
+ private:
+  bool persona_;
 };
 
 // The wall clock itself, whatever is installed: nanoseconds since its origin, and a

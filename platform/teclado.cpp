@@ -213,7 +213,7 @@ bool teclado_abierto() { return hay_terminal; }
 
 std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
   teclado_preparar_linea();
-  reloj_lectura_persona quien;
+  reloj_lectura_persona quien(hay_terminal);
   std::size_t largo = 0;
   if (despertada) *despertada = false;
   for (;;) {

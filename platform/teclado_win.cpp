@@ -204,7 +204,7 @@ bool teclado_abierto() { return hay_consola; }
 
 std::size_t leer_linea(char* buf, std::size_t tam, bool* despertada) {
   if (despertada) *despertada = false;
-  reloj_lectura_persona quien;
+  reloj_lectura_persona quien(hay_consola);
   std::string linea;
   if (guardado) {
     teclado_preparar_linea();

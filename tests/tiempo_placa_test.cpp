@@ -125,6 +125,27 @@ TEST(TiempoPlaca, CadaVelocidadDaLaMismaCorridaEnSuTiempoDePared) {
   }
 }
 
+// Standard input a pipe that ends a second after the run, as a slow script feeds it:
+// nobody types there, so the board's time stands while the prompt reads it, and the
+// robot, its motors still on when the time is up, goes no further than with the input
+// at its end at once.
+TEST(TiempoPlaca, LaPreguntaLeidaDeUnaTuberiaNoHaceCorrerLaPlaca) {
+  carpeta_temporal c;
+  fs::copy_file(ejemplos / "pista.mundo", c.ruta() / "pista.mundo");
+  fs::copy_file(ejemplos / "sigue.vlk", c.ruta() / "sigue.vlk");
+  const std::string sim = "mundo=pista.mundo,velocidad=max,segundos=2";
+  corrida ya = correr_sin_terminal(c, "sigue.vlk", sim, "ya");
+  const std::string traza = c.de("tarde.jsonl");
+  resultado tarde = lanzar_en(c, {"/bin/sh", "-c", "sleep 1 | exec \"$0\" -com1 sigue.vlk", INTVELKO_BIN},
+                              {"INTVELKO_COM1=sim:" + sim + ",traza=" + traza, "INTVELKO_COM2=sim:apagada",
+                               "INTVELKO_COM3=sim:apagada", "INTVELKO_COM4=sim:apagada"});
+  ASSERT_EQ(ya.r.estado, 0) << ya.r.salida << ya.r.errores;
+  ASSERT_EQ(tarde.estado, 0) << tarde.salida << tarde.errores;
+  EXPECT_FALSE(poses_del_robot(leer_traza(c.de("ya.jsonl"))).empty());
+  EXPECT_TRUE(leer_todo(traza) == ya.traza) << "the board ran on while the prompt read the pipe";
+  EXPECT_EQ(tarde.salida, ya.r.salida);
+}
+
 // The shipped line follower, twice at max for half a minute of board time: the same
 // trace file, byte for byte, and in well under the half minute.
 TEST(TiempoPlaca, SigueDosVecesAMaxDaLaMismaTraza) {
