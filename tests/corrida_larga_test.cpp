@@ -3,6 +3,7 @@
 // board as the port byte it should be.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/fallos_apoyo.h"
@@ -14,6 +15,20 @@ constexpr auto duracion = 90s;
 constexpr auto primera_muestra = 15s;
 // Generous: allocator caches and the screen's own buffers settle well below this.
 constexpr long crecimiento_maximo_kib = 2048;
+
+// Under the thread sanitizer the program's resident set also holds the sanitizer's own
+// record of every access and lock, which grows as the program runs.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool bajo_tsan = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool bajo_tsan = true;
+#else
+constexpr bool bajo_tsan = false;
+#endif
+#else
+constexpr bool bajo_tsan = false;
+#endif
 
 class corrida_larga : public prueba_velko {};
 
@@ -36,9 +51,12 @@ TEST_F(corrida_larga, MemoriaPlanaYUnaEscrituraPorCadaSalida) {
   auto al_final = memoria_residente_kib(term.pid());
   ASSERT_TRUE(al_final.has_value());
   ASSERT_FALSE(term.esperar_fin(0ms).has_value()) << "the run ended by itself\n" << term.pantalla();
-  EXPECT_LT(*al_final - *al_principio, crecimiento_maximo_kib)
-      << "VmRSS " << *al_principio << " KiB after " << primera_muestra.count() << " s, " << *al_final << " KiB after "
-      << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio).count() << " s";
+  if (bajo_tsan)
+    std::printf("Memory not checked under the thread sanitizer, whose own records grow with the run\n");
+  else
+    EXPECT_LT(*al_final - *al_principio, crecimiento_maximo_kib)
+        << "VmRSS " << *al_principio << " KiB after " << primera_muestra.count() << " s, " << *al_final << " KiB after "
+        << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - inicio).count() << " s";
 
   term.escribir(" ");
   ASSERT_TRUE(term.esperar(": Programa interrumpido por usuario\n\r")) << "no stop after the space";
