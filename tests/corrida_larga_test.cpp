@@ -16,20 +16,6 @@ constexpr auto primera_muestra = 15s;
 // Generous: allocator caches and the screen's own buffers settle well below this.
 constexpr long crecimiento_maximo_kib = 2048;
 
-// Under the thread sanitizer the program's resident set also holds the sanitizer's own
-// record of every access and lock, which grows as the program runs.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool bajo_tsan = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool bajo_tsan = true;
-#else
-constexpr bool bajo_tsan = false;
-#endif
-#else
-constexpr bool bajo_tsan = false;
-#endif
-
 class corrida_larga : public prueba_velko {};
 
 TEST_F(corrida_larga, MemoriaPlanaYUnaEscrituraPorCadaSalida) {
@@ -51,6 +37,8 @@ TEST_F(corrida_larga, MemoriaPlanaYUnaEscrituraPorCadaSalida) {
   auto al_final = memoria_residente_kib(term.pid());
   ASSERT_TRUE(al_final.has_value());
   ASSERT_FALSE(term.esperar_fin(0ms).has_value()) << "the run ended by itself\n" << term.pantalla();
+  // Under the thread sanitizer the program's resident set also holds the sanitizer's
+  // own record of every access and lock, which grows as the program runs.
   if (bajo_tsan)
     std::printf("Memory not checked under the thread sanitizer, whose own records grow with the run\n");
   else

@@ -146,17 +146,6 @@ class control_z : public prueba_velko, public ::testing::WithParamInterface<caso
 
 bool en_modo_de_teclas(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool bajo_tsan = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool bajo_tsan = true;
-#else
-constexpr bool bajo_tsan = false;
-#endif
-#else
-constexpr bool bajo_tsan = false;
-#endif
 
 TEST_P(control_z, SeDetieneSinLaTerminalYLaRecobraAlSeguir) {
   const caso_control_z& c = GetParam();

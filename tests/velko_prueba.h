@@ -37,6 +37,20 @@ inline std::string repetir(const std::string& s, int veces) {
 // The progress bar as the download starts: sixteen light shades, the cursor taken back.
 inline const std::string barra_vacia = repetir("\u2591", 16) + repetir("\b", 16);
 
+// Whether this build runs under the thread sanitizer, which changes what some cases can
+// observe (signals held back, the resident set growing with its own records).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool bajo_tsan = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool bajo_tsan = true;
+#else
+constexpr bool bajo_tsan = false;
+#endif
+#else
+constexpr bool bajo_tsan = false;
+#endif
+
 class prueba_velko : public ::testing::Test {
  protected:
   void SetUp() override;
